@@ -1,0 +1,72 @@
+#include "engine/errors/error_record.h"
+
+namespace tavrin {
+
+ErrorRecordRec ErrorRecord;
+
+namespace {
+
+// Out-of-range levels are stored as fixed markers.
+int32_t ClampHs(int32_t v) {
+    return v < 1 ? v : 9;
+}
+int32_t ClampNd(int32_t v) {
+    return v < 3 ? v : 9;
+}
+int32_t ClampPr(int32_t v) {
+    return v < 2 ? v : 9;
+}
+int32_t ClampUn(int32_t v) {
+    return v < 16 ? v : 39;
+}
+int32_t ClampCh(int32_t v) {
+    return v < 66 ? v : 99;
+}
+
+bool SameLevel(int32_t arg, int32_t stored) {
+    return arg == stored || arg == 99 || arg == 100;
+}
+
+uint32_t PackClamped(ErrorCode code, int32_t hs, int32_t nd, int32_t pr, int32_t un, int32_t ch) {
+    return (code & 0x0C000000u) | (static_cast<uint32_t>(hs) & 15) << 22 |
+           (static_cast<uint32_t>(nd) & 15) << 18 | (static_cast<uint32_t>(pr) & 15) << 14 |
+           (static_cast<uint32_t>(un) & 63) << 8 | (static_cast<uint32_t>(ch) & 255);
+}
+
+}  // namespace
+
+uint32_t PackErrorAddr(ErrorCode code, int32_t hs, int32_t nd, int32_t pr, int32_t un, int32_t ch) {
+    return PackClamped(code, ClampHs(hs), ClampNd(nd), ClampPr(pr), ClampUn(un), ClampCh(ch));
+}
+
+ErrorAddrParts UnpackErrorAddr(uint32_t packed) {
+    return ErrorAddrParts{
+        static_cast<int32_t>((packed >> 22) & 15), static_cast<int32_t>((packed >> 18) & 15),
+        static_cast<int32_t>((packed >> 14) & 15), static_cast<int32_t>((packed >> 8) & 63),
+        static_cast<int32_t>(packed & 255)};
+}
+
+void SetDCSerror(ErrorCode code, int32_t hs, int32_t nd, int32_t pr, int32_t un, int32_t ch) {
+    ErrorRecordRec& r = ErrorRecord;
+    if (code == r.PrevErrorCode && SameLevel(hs, r.PrevErrHs) && SameLevel(nd, r.PrevErrNd) &&
+        SameLevel(pr, r.PrevErrPr) && SameLevel(un, r.PrevErrUn) && SameLevel(ch, r.PrevErrCh)) {
+        return;
+    }
+    r.PrevErrorCode = code;
+    if (KindOf(code) == KindError) ++r.ErrorCount;
+    if (KindOf(code) == KindWarning) ++r.WarningCount;
+    r.PrevErrHs = ClampHs(hs);
+    r.PrevErrNd = ClampNd(nd);
+    r.PrevErrPr = ClampPr(pr);
+    r.PrevErrUn = ClampUn(un);
+    r.PrevErrCh = ClampCh(ch);
+    r.LastErrorAddr =
+        PackClamped(code, r.PrevErrHs, r.PrevErrNd, r.PrevErrPr, r.PrevErrUn, r.PrevErrCh);
+    r.LastErrorCode = code;
+    if (r.FirstErrorCode == 0) {
+        r.FirstErrorAddr = r.LastErrorAddr;
+        r.FirstErrorCode = code;
+    }
+}
+
+}  // namespace tavrin

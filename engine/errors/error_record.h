@@ -1,0 +1,38 @@
+// The error recorder: keeps the last and the first recorded code with the
+// packed address of the channel concerned, and counts errors and warnings.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/errors/error_code.h"
+
+namespace tavrin {
+
+struct ErrorRecordRec {
+    uint32_t LastErrorCode;
+    uint32_t LastErrorAddr;
+    uint32_t FirstErrorCode;
+    uint32_t FirstErrorAddr;
+    int32_t ErrorCount;
+    int32_t WarningCount;
+    uint32_t PrevErrorCode;
+    int32_t PrevErrHs, PrevErrNd, PrevErrPr, PrevErrUn, PrevErrCh;
+};
+
+// One instance per process, zero at load, never reset.
+extern ErrorRecordRec ErrorRecord;
+
+// Records a failure at an address (99 or 100 in a level that is not concerned).
+// A repeat of the previous call's code at the same stored levels is ignored.
+void SetDCSerror(ErrorCode code, int32_t hs, int32_t nd, int32_t pr, int32_t un, int32_t ch);
+
+// Packs five address levels as LastErrorAddr does, with the code's bits 26-27.
+uint32_t PackErrorAddr(ErrorCode code, int32_t hs, int32_t nd, int32_t pr, int32_t un, int32_t ch);
+
+// Unpacked form of a packed error address.
+struct ErrorAddrParts {
+    int32_t Hs, Nd, Pr, Un, Ch;
+};
+ErrorAddrParts UnpackErrorAddr(uint32_t packed);
+
+}  // namespace tavrin

@@ -1,0 +1,32 @@
+// Mapping of a five-part channel address to the node record, the unit record
+// and the fragment slot inside the unit record.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/model/tables.h"
+
+namespace tavrin {
+
+inline constexpr int32_t kLevelNotAddressed = 99;
+inline constexpr int32_t kLevelAny = 100;
+
+// Node and unit record of (Hs, Nd, Pr, Un). 0, or 0x101 (recorded) with both outputs -1.
+int GetUnitIndex(int32_t hs, int32_t nd, int32_t pr, int32_t un, int32_t* node, int32_t* unit);
+
+// Fragment and position of channel ch in unit record `unit`. 0; 1 for a negative
+// channel; 0x201 for ChanBytes 0; 0x301 past the last fragment (outputs 19 and 9
+// on failure). Records nothing.
+int GetChanFragment(int32_t unit, int32_t ch, int32_t* frag, int32_t* pos);
+
+inline int PortIndex(int32_t node, int32_t port) {
+    return 2 * node + port;
+}
+
+// The channel value layout: ChanBytes bytes of Fragm[frag], little-endian, from
+// byte pos x ChanBytes. Both refuse (false) a slot whose bytes would pass byte 7
+// or a ChanBytes outside 1-8, and touch nothing then.
+bool GetChanValue(const UnitRec& unit, int32_t frag, int32_t pos, uint64_t* value);
+bool PutChanValue(UnitRec& unit, int32_t frag, int32_t pos, uint64_t value);
+
+}  // namespace tavrin

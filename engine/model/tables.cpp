@@ -1,0 +1,97 @@
+#include "engine/model/tables.h"
+
+#include <cstring>
+
+namespace tavrin {
+
+const CnfFileNamesRec CnfFileNames = {
+    "Cnf_Syst.txt",
+    "Cnf_Host.txt",
+    "Cnf_Node.txt",
+    "Cnf_Unit.txt",
+    "Cnf_Chan.txt",
+    "Cnf_Limi.txt",
+    {"Group_m1.txt", "Group_m2.txt", "Group_m3.txt", "Group_m4.txt", "Group_m5.txt", "Group_m6.txt",
+     "Group_m7.txt", "Group_m8.txt"},
+    "Scri_Ini.txt",
+    "Scri_Run.txt",
+    "Scri_Off.txt",
+    "Conf_dac.txt",
+    "Hst_Scan.dat",
+    "Hst_Eror.dat",
+};
+
+HostRec HostTab;
+NodeRec NodeTab[kNodeCount];
+PortRec PortTab[kPortCount];
+UnitRec UnitTab[kUnitCount];
+UnitRec SimUnitTab[kUnitCount];
+SystMaxRec SystMax;
+int32_t HistScanMax;
+int32_t HistErrorMax;
+std::FILE* HistScanFile;
+std::FILE* HistErrorFile;
+float LimitTable[kLimitSets][kLimitValues];
+WatchEntry EventWatchTable[kWatchCount];
+int32_t EventWatchCursor;
+GroupMember GroupTable[kGroupCount][kGroupMembers];
+ScanDoneRec ScanDoneMask[2];
+uint32_t UnitCanObj[kUnitCount][kCanObjSlots];
+uint32_t GlobalObj[kGlobalObjCount];
+AddrListEntry AddrList[kAddrListMax];
+int32_t AddrListCount;
+char SendString[kStringBytes];
+char TakeString[kStringBytes];
+
+uint32_t StatusKeep = 16;
+uint32_t DataValue;
+int32_t DesiredSystState;
+uint32_t ScanCounter;
+
+AddrWords CurrAddress;
+float CurrValue;
+uint32_t CurrStatus;
+int32_t LimitCheckFlag;
+
+AddrWords EventAddr;
+uint32_t EventData;
+uint32_t EventStat = 128;
+char ScanTimeText[kTimeTextBytes];
+char EventTimeText[kTimeTextBytes];
+
+uint32_t SystStatus;
+uint32_t SystemFlags;
+
+uint8_t RequMess[kMessBytes];
+uint8_t RespMess[kMessBytes];
+
+namespace {
+bool setUpDone = false;
+}
+
+void InitSystemFlags(int32_t a0, int32_t /*a1*/, int32_t /*a2*/, int32_t /*a3*/, int32_t a4) {
+    SystemFlags = (a0 == 0 ? FlagConsoleQuiet : 0) | FlagAlways10000 | FlagCrateStart |
+                  FlagVorqStart | FlagTrunvalexStart | FlagAlways80 |
+                  (a4 != 0 ? FlagConsoleWarn : 0);
+}
+
+void InitSystemTables(int32_t a0, int32_t a1, int32_t a2, int32_t a3, int32_t a4) {
+    SystStatus = 0;
+    DesiredSystState = 0;
+    std::memset(RequMess, 0, sizeof RequMess);
+    std::memset(RespMess, 0, sizeof RespMess);
+    InitSystemFlags(a0, a1, a2, a3, a4);
+}
+
+void EnsureSystemSetUp() {
+    // All engine work runs on the caller's thread; no lock is needed.
+    if (setUpDone) return;
+    setUpDone = true;
+    InitSystemTables(0, 1, 0, 1, 1);
+}
+
+bool SystemSetUpDone() {
+    return setUpDone;
+}
+
+}  // namespace tavrin

@@ -1,0 +1,70 @@
+#include "engine/errors/error_record.h"
+
+#include <gtest/gtest.h>
+
+namespace tavrin {
+namespace {
+
+TEST(SetDCSerror, KeepsFirstAndLastCodeWithAddresses) {
+    SetDCSerror(0x19001, 0, 0, 0, 3, 99);
+    SetDCSerror(0x24201, 0, 2, 1, 3, 65);
+    EXPECT_EQ(ErrorRecord.FirstErrorCode, 0x19001u);
+    EXPECT_EQ(ErrorRecord.FirstErrorAddr, (3u << 8) | 99u);
+    EXPECT_EQ(ErrorRecord.LastErrorCode, 0x24201u);
+    EXPECT_EQ(ErrorRecord.LastErrorAddr, 0x84341u);
+    EXPECT_EQ(ErrorRecord.ErrorCount, 2);
+}
+
+TEST(SetDCSerror, RepeatAtTheSameStoredLevelsIsIgnored) {
+    SetDCSerror(0x19001, 0, 0, 0, 3, 99);
+    SetDCSerror(0x19001, 0, 0, 0, 3, 99);
+    EXPECT_EQ(ErrorRecord.ErrorCount, 1);
+
+    SetDCSerror(0x19001, 0, 0, 0, 3, 5);  // 5 differs from the stored 99
+    EXPECT_EQ(ErrorRecord.ErrorCount, 2);
+    EXPECT_EQ(ErrorRecord.LastErrorAddr & 0xff, 5u);
+
+    SetDCSerror(0x19001, 0, 0, 0, 3, 99);  // 99 is a wildcard against the stored 5
+    SetDCSerror(0x19001, 100, 0, 100, 3, 100);
+    EXPECT_EQ(ErrorRecord.ErrorCount, 2);
+}
+
+TEST(SetDCSerror, OutOfRangeLevelsAreStoredAsMarkersAndRecordedAgain) {
+    SetDCSerror(0x18e01, 0, 0, 0, 20, 0);
+    SetDCSerror(0x18e01, 0, 0, 0, 20, 0);  // stored as 39, so 20 is no repeat
+    EXPECT_EQ(ErrorRecord.ErrorCount, 2);
+    EXPECT_EQ((ErrorRecord.LastErrorAddr >> 8) & 63, 39u);
+
+    SetDCSerror(0x18e01, 5, 7, 3, 16, 70);
+    EXPECT_EQ(ErrorRecord.LastErrorAddr, 9u << 22 | 9u << 18 | 9u << 14 | 39u << 8 | 99u);
+    EXPECT_EQ(ErrorRecord.PrevErrUn, 39);
+    EXPECT_EQ(ErrorRecord.PrevErrCh, 99);
+}
+
+TEST(SetDCSerror, KindsAreCountedApart) {
+    SetDCSerror(0x10002, 0, 0, 0, 0, 0);   // warning
+    SetDCSerror(0x136007, 0, 0, 0, 1, 0);  // error base with a driver warning index: kind 3
+    SetDCSerror(0x12001, 0, 0, 0, 2, 0);   // error
+    EXPECT_EQ(ErrorRecord.WarningCount, 1);
+    EXPECT_EQ(ErrorRecord.ErrorCount, 1);
+    EXPECT_EQ(ErrorRecord.FirstErrorCode, 0x10002u);
+}
+
+TEST(SetDCSerror, CodeBits26And27GoIntoTheAddress) {
+    SetDCSerror(0x8120001, 0, 0, 0, 0, 1);  // category 0x81
+    EXPECT_EQ(ErrorRecord.LastErrorAddr & 0x0C000000u, 0x08000000u);
+}
+
+TEST(ErrorCode, FieldsAndBuilders) {
+    EXPECT_EQ(EngineError(ProcInitDCShost, 0x20), 0x12001u);
+    EXPECT_EQ(EngineError(ProcInitDCSunit, ActNodeNotReady), 0x19001u);
+    EXPECT_EQ(MakeCode(CatTrunvalex, ProcSendDCSdata, 0x20) | 0x04, 0x136005u);
+    EXPECT_EQ(ProcField(ProcGetDCSstate) | ErrZeroChanBytes, 0x84201u);
+    EXPECT_EQ(CategoryOf(0x136005), 0x01u);
+    EXPECT_EQ(ProcedureOf(0x136005), 0x34u);
+    EXPECT_EQ(ActionOf(0x136005), 0x20u);
+    EXPECT_EQ(DriverStatusOf(0x136005), 1u);
+}
+
+}  // namespace
+}  // namespace tavrin

@@ -1,0 +1,57 @@
+#include "tests/support/temp_dir.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/clock/clock.h"
+
+namespace tavrin::test {
+
+void TempDirTest::SetUp() {
+    char buf[4096];
+    oldDir_ = getcwd(buf, sizeof buf) ? buf : "/";
+    std::string tmpl = (std::filesystem::temp_directory_path() / "tavrin-XXXXXX").string();
+    char* made = mkdtemp(tmpl.data());
+    ASSERT_NE(made, nullptr);
+    dir_ = made;
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    platform::UseManualClock(platform::TimeOfDay{2026, 12, 15, 10, 30, 45, 0});
+}
+
+void TempDirTest::TearDown() {
+    platform::UseSystemClock();
+    if (chdir(oldDir_.c_str()) != 0) return;
+    std::error_code ec;
+    if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
+}
+
+void TempDirTest::WriteFile(const std::string& name, const std::string& text) {
+    std::ofstream out(name, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+void TempDirTest::WriteFileCrLf(const std::string& name, const std::string& text) {
+    std::string crlf;
+    for (char c : text) {
+        if (c == '\n') crlf += '\r';
+        crlf += c;
+    }
+    WriteFile(name, crlf);
+}
+
+std::string TempDirTest::ReadFile(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool TempDirTest::FileExists(const std::string& name) {
+    return std::filesystem::exists(name);
+}
+
+}  // namespace tavrin::test
