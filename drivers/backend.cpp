@@ -1,0 +1,32 @@
+#include "drivers/backend.h"
+
+namespace tavrin {
+
+namespace {
+
+// Families whose drivers are not built in yet: every operation missing.
+const BackEnd kTrunvalexBackEnd = {.Family = "Trunvalex"};
+const BackEnd kVorqBackEnd = {.Family = "VORQ"};
+const BackEnd kCrateBackEnd = {.Family = "Crate"};
+const BackEnd kSerialBackEnd = {.Family = "Serial"};
+const BackEnd kSimulatorBackEnd = {.Family = "Simulator"};
+
+}  // namespace
+
+const BackEnd& BackEndOf(BackEndFamily family) {
+    switch (family) {
+        case BackEndFamily::Simulator:
+            return kSimulatorBackEnd;
+        case BackEndFamily::Trunvalex:
+            return kTrunvalexBackEnd;
+        case BackEndFamily::Vorq:
+            return kVorqBackEnd;
+        case BackEndFamily::Crate:
+            return kCrateBackEnd;
+        case BackEndFamily::Serial:
+            return kSerialBackEnd;
+    }
+    return kSimulatorBackEnd;
+}
+
+}  // namespace tavrin

@@ -1,0 +1,148 @@
+// The one contract between the DCS operations and the device families.
+//
+// A DCS operation never touches a device. It resolves and checks the address,
+// puts outgoing data into the tables, chooses a family (the simulator when the
+// host simulates, else by the node's or unit's Manf/Prod keywords), calls that
+// family's function for the operation, and then finishes the work on the tables.
+//
+// Operation set and arguments (all signed 32-bit parts of a channel address):
+//   InitNode (h, n, p)         InitUnit (h, n, p, u)       ClosUnit (h, n, p, u)
+//   ClosNode (h, n)            SendStat, TakeStat, SendData, TakeData,
+//   SendStri, TakeStri, Event  (h, n, p, u, c)
+// The string operations are always called with channel 0. A back end may ignore
+// arguments it does not need.
+//
+// What passes through the tables (engine/model/tables.h) instead of arguments:
+//   SendData  the value is already in the unit's Fragm image at the channel's
+//             place (GetChanValue/PutChanValue layout) when the back end runs.
+//   TakeData  the back end leaves the received bytes in Fragm (the channel's
+//             place or a whole fragment row); the operation reads them there.
+//   SendStat  the new 16-bit status is already in bits 16-31 of the channel's
+//             Csts and in StatusKeep.
+//   TakeStat  the back end merges the device status into bits 16-31 of Csts.
+//   SendStri  the text is in SendString.
+//   TakeStri  the back end leaves the text, zero-terminated, in TakeString.
+//   Event     the back end sets the channel's state bits to 12 (kStateEvent)
+//             when it left a new event value in Fragm.
+//   Node-level operations use PortTab[PortIndex(n, p)] and NodeTab[n].
+//
+// Results:
+//   0    done.
+//   > 0  an ErrorCode the back end did NOT record. The calling operation records
+//        every code it returns with SetDCSerror and its own address; channel
+//        operations also set the channel's class bits (Csts bits 0-1) to 3
+//        (fault) first, keeping the other bits. Event and the close operations
+//        have their own rules (their operations say which).
+//   < 0  only from the VORQ TakeData: DeliveredChannelResult(k), i.e. the device
+//        delivered channel k of the same unit instead of the one asked for, and
+//        k's value is now in the image; the caller goes on with channel k.
+//   The VORQ event back end always answers 1, which the caller treats as a code.
+//
+// Codes built by back ends: MakeCode(family category, operation procedure,
+// action >= 0x20) with a driver status index ORed into the low byte. Address
+// failures of a unit-level back end (GetUnitIndex / GetChanFragment refused) are
+// the refusal code ORed with the operation's address base below; those bases
+// carry no category for the CAN families and the simulator (the serial family
+// ORs its full operation code instead).
+//
+// Every unit-level back end resolves the unit again itself (GetUnitIndex, and
+// GetChanFragment for channel operations). Real families also test, before
+// touching hardware: HostSimulates() false (else return 0); InitNode: node state
+// 4 or 8 and port state 4 (CAN families: port record Open 0); InitUnit: unit
+// state 4 and the family's SystemFlags start bit. No back end retries; device
+// time-outs come back as codes.
+//
+// Calling order the operations guarantee: InitNode of a port before InitUnit of
+// its units; InitUnit before any channel operation on the unit; ClosUnit of each
+// ready unit before the port closing by ClosNode.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "engine/errors/error_code.h"
+#include "engine/model/tables.h"
+
+namespace tavrin {
+
+using NodeOpFn = int (*)(int32_t hs, int32_t nd, int32_t pr);              // InitNode
+using UnitOpFn = int (*)(int32_t hs, int32_t nd, int32_t pr, int32_t un);  // InitUnit, ClosUnit
+using ChanOpFn = int (*)(int32_t hs, int32_t nd, int32_t pr, int32_t un,
+                         int32_t ch);                 // channel ops
+using NodeCloseFn = int (*)(int32_t hs, int32_t nd);  // ClosNode
+
+// One family's functions. A null entry: the family has no back end for that
+// operation, and the caller answers exactly as for keywords that match no family.
+struct BackEnd {
+    const char* Family;
+    NodeOpFn InitNode = nullptr;
+    UnitOpFn InitUnit = nullptr;
+    ChanOpFn SendStat = nullptr;
+    ChanOpFn TakeStat = nullptr;
+    ChanOpFn SendData = nullptr;
+    ChanOpFn TakeData = nullptr;
+    ChanOpFn SendStri = nullptr;
+    ChanOpFn TakeStri = nullptr;
+    ChanOpFn Event = nullptr;
+    UnitOpFn ClosUnit = nullptr;
+    NodeCloseFn ClosNode = nullptr;
+};
+
+enum class BackEndFamily { Simulator, Trunvalex, Vorq, Crate, Serial };
+
+// The function table of a family (drivers/backend.cpp). A family whose driver
+// is not built in has every entry null.
+const BackEnd& BackEndOf(BackEndFamily family);
+
+// The simulation test that comes before every keyword test. Only host 0 exists,
+// so callers test it after GetUnitIndex has accepted the address.
+inline bool HostSimulates() {
+    return HostTab.Simulate >= 1;
+}
+
+// Exact keyword match (case included) of a fixed-size Manf/Prod field, which
+// need not be zero-terminated when the keyword fills it.
+template <size_t N>
+inline bool KeywordIs(const char (&field)[N], const char* word) {
+    size_t len = std::strlen(word);
+    if (len > N) return false;
+    return std::memcmp(field, word, len) == 0 && (len == N || field[len] == '\0');
+}
+
+// TakeData's "delivered another channel" result and its inverse (for r < 0).
+inline constexpr int DeliveredChannelResult(int32_t ch) {
+    return -(ch + 1);
+}
+inline constexpr int32_t DeliveredChannelOf(int result) {
+    return -result - 1;
+}
+
+// Address-failure bases of unit-level back ends (CAN families and simulator).
+inline constexpr ErrorCode kAddrBaseInitUnit = EngineError(ProcInitDCSunit, ActNone);  // 0x18001
+inline constexpr ErrorCode kAddrBaseSimSendStat =
+    EngineError(ProcSendDCSstate, ActNone);  // 0x24001
+inline constexpr ErrorCode kAddrBaseSimTakeStat =
+    EngineError(ProcTakeDCSstate, ActNone);                                             // 0x28001
+inline constexpr ErrorCode kAddrBaseSendData = EngineError(ProcSendDCSdata, ActNone);   // 0x34001
+inline constexpr ErrorCode kAddrBaseTakeData = EngineError(ProcTakeDCSdata, ActNone);   // 0x38001
+inline constexpr ErrorCode kAddrBaseEvent = EngineError(ProcWaitDCSevent, ActNone);     // 0x44001
+inline constexpr ErrorCode kAddrBaseClosUnit = EngineError(ProcCloseDCSunit, ActNone);  // 0x50001
+
+// The calling operation's own code when no family serves it ("Can't find
+// Manf/Prod Name "), recorded by the operation. InitNode and TakeStat have none.
+inline constexpr ErrorCode kNoBackEndInitUnit =
+    EngineError(ProcInitDCSunit, ActNoBackEnd);  // 0x18a01
+inline constexpr ErrorCode kNoBackEndSendStat =
+    EngineError(ProcSendDCSstate, ActNoBackEnd);  // 0x24a01
+inline constexpr ErrorCode kNoBackEndSendData =
+    EngineError(ProcSendDCSdata, ActNoBackEnd);  // 0x34a01, also SendStri
+inline constexpr ErrorCode kNoBackEndTakeData =
+    EngineError(ProcTakeDCSdata, ActNoBackEnd);  // 0x38a01, also TakeStri
+inline constexpr ErrorCode kNoBackEndEvent =
+    EngineError(ProcWaitNoBackEnd, ActNoBackEnd);  // 0x48a01
+inline constexpr ErrorCode kNoBackEndClosUnit =
+    EngineError(ProcCloseDCShost, ActNoBackEnd);  // 0x58a01
+inline constexpr ErrorCode kNoBackEndClosNode =
+    EngineError(ProcCloseDCSnode, ActNoBackEnd);  // 0x54a01
+
+}  // namespace tavrin
