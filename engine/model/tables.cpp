@@ -31,6 +31,7 @@ int32_t HistScanMax;
 int32_t HistErrorMax;
 std::FILE* HistScanFile;
 std::FILE* HistErrorFile;
+int32_t HistErrorLines;
 float LimitTable[kLimitSets][kLimitValues];
 WatchEntry EventWatchTable[kWatchCount];
 int32_t EventWatchCursor;

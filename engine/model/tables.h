@@ -171,6 +171,7 @@ extern int32_t HistScanMax;
 extern int32_t HistErrorMax;
 extern std::FILE* HistScanFile;
 extern std::FILE* HistErrorFile;
+extern int32_t HistErrorLines;  // error history records since the last wrap; never reset
 extern float LimitTable[kLimitSets][kLimitValues];
 extern WatchEntry EventWatchTable[kWatchCount];
 extern int32_t EventWatchCursor;
