@@ -15,6 +15,21 @@
 extern "C" {
 #endif
 
+/* Size of the text buffer a caller passes to the text exports: 123 characters
+ * and the terminating zero. The texts are cut to fit; none of the error and
+ * event texts needs more than 80 bytes. */
+#define TAVRIN_TEXT_BUFFER_BYTES 124
+
+/* Error texts of `code`: mode 1 the header line with `num` and the procedure
+ * name (and one record in the error history file), mode 2 the message line with
+ * the driver status text. Any other mode leaves `text` as it was. Returns 0. */
+TAVRIN_EXPORT int32_t GetErrorStrings_D(uint32_t code, int32_t num, int32_t mode, char* text);
+
+/* Texts of the last delivered event: mode 1 the line with the event number `a`,
+ * the scan number `b` and the event's address, mode 2 its data and status.
+ * Any other mode leaves `text` as it was. Returns 0. */
+TAVRIN_EXPORT int32_t GetEventStrings_D(int32_t a, int32_t b, int32_t mode, char* text);
+
 #ifdef __cplusplus
 }
 #endif

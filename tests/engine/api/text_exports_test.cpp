@@ -1,0 +1,52 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "engine/errors/error_record.h"
+#include "engine/model/tables.h"
+#include "tavrin.h"
+
+namespace tavrin {
+namespace {
+
+// The caller's buffer with guard bytes behind it.
+struct GuardedText {
+    char Text[TAVRIN_TEXT_BUFFER_BYTES];
+    char Guard[16];
+};
+
+TEST(TextExports, ErrorTextsInTheCallersBuffer) {
+    SetDCSerror(0x19001, 0, 0, 0, 3, 99);
+    GuardedText buf;
+    std::memset(&buf, 'x', sizeof buf);
+    EXPECT_EQ(GetErrorStrings_D(0x19001, 3, 1, buf.Text), 0);
+    EXPECT_STREQ(buf.Text, " ERROR  3: 19001h; Hs=0,Nd=0,Pr=0,Un= 3,Ch=99  InitDCSunit : ");
+    EXPECT_EQ(GetErrorStrings_D(0x19001, 3, 2, buf.Text), 0);
+    EXPECT_STREQ(buf.Text, "Node is not Ready         ");
+    EXPECT_EQ(GetErrorStrings_D(0x19001, 3, 3, buf.Text), 0);
+    EXPECT_STREQ(buf.Text, "Node is not Ready         ");
+    // The longest text: a warning header with numbers of the widest form.
+    ErrorRecord.WarningCount = INT32_MIN;
+    SetDCSerror(0xfffff002, 0, 0, 0, 0, 0);
+    GetErrorStrings_D(0xfffff002, 0, 1, buf.Text);
+    EXPECT_LT(std::strlen(buf.Text), sizeof buf.Text);
+    for (char c : buf.Guard) EXPECT_EQ(c, 'x');
+    EXPECT_TRUE(SystemSetUpDone());
+}
+
+TEST(TextExports, EventTexts) {
+    EventAddr = AddrWords{0, 0, 1, 2, 5};
+    char text[TAVRIN_TEXT_BUFFER_BYTES];
+    EXPECT_EQ(GetEventStrings_D(4, 17, 1, text), 0);
+    EXPECT_STREQ(text, " EVENT  4 in 17-th Scan:  Hs=0,Nd=0,Pr=1,Un= 2,Ch= 5 ");
+    EXPECT_EQ(GetEventStrings_D(4, 17, 2, text), 0);
+    EXPECT_STREQ(text, " Data =  0h; Stat = 80h ");  // EventStat is 128 at load
+}
+
+TEST(TextExports, NoBufferIsRefusedWithoutACrash) {
+    EXPECT_EQ(GetErrorStrings_D(0x19001, 3, 1, nullptr), 0);
+    EXPECT_EQ(GetEventStrings_D(4, 17, 1, nullptr), 0);
+}
+
+}  // namespace
+}  // namespace tavrin
