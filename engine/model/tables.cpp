@@ -65,6 +65,15 @@ uint32_t SystemFlags;
 
 uint8_t RequMess[kMessBytes];
 uint8_t RespMess[kMessBytes];
+int32_t RequestCounter = 1;
+int32_t MessCursor = 26;
+
+int32_t ScansSinceRewind;
+uint32_t LastScanCount;
+int32_t ChanCountOk;
+int32_t ChanCountWarn;
+int32_t ChanCountAlarm;
+int32_t ChanCountFault;
 
 namespace {
 bool setUpDone = false;

@@ -206,9 +206,19 @@ extern char EventTimeText[kTimeTextBytes];
 extern uint32_t SystStatus;
 extern uint32_t SystemFlags;
 
-// The request and response message buffers.
+// The request and response message buffers (layout in engine/requests/message.h).
 extern uint8_t RequMess[kMessBytes];
 extern uint8_t RespMess[kMessBytes];
+extern int32_t RequestCounter;  // n of the next request id 2n - 1; 1 at load
+extern int32_t MessCursor;      // write position of the message writers; 26 at load
+
+// Scan history bookkeeping and the class counts of its last pass.
+extern int32_t ScansSinceRewind;
+extern uint32_t LastScanCount;  // ScanCounter at the last record
+extern int32_t ChanCountOk;
+extern int32_t ChanCountWarn;
+extern int32_t ChanCountAlarm;
+extern int32_t ChanCountFault;
 
 // SystemFlags bits.
 inline constexpr uint32_t FlagConsoleWarn = 0x0001;
