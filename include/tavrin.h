@@ -30,6 +30,16 @@ TAVRIN_EXPORT int32_t GetErrorStrings_D(uint32_t code, int32_t num, int32_t mode
  * Any other mode leaves `text` as it was. Returns 0. */
 TAVRIN_EXPORT int32_t GetEventStrings_D(int32_t a, int32_t b, int32_t mode, char* text);
 
+/* Random test data: the mean of in[1] draws from 0 to in[0], plus the offset
+ * in[2], into *out (-1 when it is not below in[0]); returns in[0]. */
+TAVRIN_EXPORT int32_t RandomInteger_D(int32_t in[3], int32_t* out);
+/* 32 such values for max in[0], samples in[1] and the offsets in[2..33]; an
+ * offset at or above max is replaced by a spread around 0. Returns in[0]. */
+TAVRIN_EXPORT int32_t Random32integers_D(int32_t in[34], int32_t out[32]);
+/* The four integer / float mailbox words, in order (null pointers skipped). Return 0. */
+TAVRIN_EXPORT int32_t CopyIntegers_D(int32_t* a, int32_t* b, int32_t* c, int32_t* d);
+TAVRIN_EXPORT int32_t CopyFloats_D(float* a, float* b, float* c, float* d);
+
 #ifdef __cplusplus
 }
 #endif

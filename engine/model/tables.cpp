@@ -63,6 +63,9 @@ char EventTimeText[kTimeTextBytes];
 uint32_t SystStatus;
 uint32_t SystemFlags;
 
+int32_t MailboxInts[4];
+float MailboxFloats[4];
+
 uint8_t RequMess[kMessBytes];
 uint8_t RespMess[kMessBytes];
 int32_t RequestCounter = 1;

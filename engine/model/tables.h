@@ -206,6 +206,10 @@ extern char EventTimeText[kTimeTextBytes];
 extern uint32_t SystStatus;
 extern uint32_t SystemFlags;
 
+// Mailbox words handed out by the copy exports; only ResetCopyBuffers writes them.
+extern int32_t MailboxInts[4];
+extern float MailboxFloats[4];
+
 // The request and response message buffers (layout in engine/requests/message.h).
 extern uint8_t RequMess[kMessBytes];
 extern uint8_t RespMess[kMessBytes];
