@@ -58,6 +58,10 @@ int32_t SaturatedInt(double v) {
 
 int ValueCodeSize(uint8_t first) {
     if (IsStringHeader(first)) return 15 * ((first >> 4) - 12) + (first & 15) + 1;
+    return NumberCodeSize(first);
+}
+
+int NumberCodeSize(uint8_t first) {
     return NumberSize(first & 15);
 }
 

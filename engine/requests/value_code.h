@@ -30,6 +30,8 @@ inline constexpr float kNoValue = -99999.0f;
 
 // The item size announced by an item's first byte.
 int ValueCodeSize(uint8_t first);
+// The size by the number rule alone, from the count in the low nibble.
+int NumberCodeSize(uint8_t first);
 inline constexpr bool IsStringHeader(uint8_t first) {
     return (first >> 4) >= 12;
 }

@@ -1,0 +1,36 @@
+// The snapshot reader: finds one channel in the scan dump that RespMess holds
+// (scan_dump.h) and decodes its value and status items. It reads whatever the
+// reply holds; the walk never leaves the system block, and the system block
+// never leaves the buffer.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/errors/error_code.h"
+
+namespace tavrin {
+
+inline constexpr ErrorCode ErrMessTooLong = 0x8e701;       // system block passes the buffer
+inline constexpr ErrorCode ErrHostInfoNotFound = 0x8e801;  // host not 0
+inline constexpr ErrorCode ErrNodeInfoNotFound = 0x8e901;  // node not 0
+inline constexpr ErrorCode ErrPortInfoNotFound = 0x8ea01;  // port outside 0-1
+inline constexpr ErrorCode ErrUnitInfoNotFound = 0x8eb01;  // unit outside 0-15
+inline constexpr ErrorCode ErrChanInfoNotFound = 0x8ec01;  // channel outside 0-65
+inline constexpr ErrorCode ErrMessDataTooShort = 0x8ed01;  // the walk would pass the block's end
+inline constexpr ErrorCode ErrValueNotNumber = 0x8f101;    // value item is no number item
+inline constexpr ErrorCode ErrStatusNotNumber = 0x8f201;   // status item is no number item
+inline constexpr ErrorCode ErrGroupMemberAddress = EngineError(ProcInitDCShost, ActHostMax);
+
+// The value and status of one channel of the dump. On failure value 0 and
+// status 1, and the code is recorded at the given address.
+int32_t GetChanFromSnapshot(int32_t host, int32_t node, int32_t port, int32_t unit, int32_t chan,
+                            float* value, uint32_t* status);
+
+// Member 0-15 of group 1-4 (GroupTable record group - 1): a node-0 channel is
+// read from the dump and 0 returned whatever the reader gave; an empty member
+// (host 99) gives -9999.9 and status 153. Any other address, and a group or
+// member out of range, records 0x10801 at (99, group, member, 99, 99) and
+// returns it with value 0 and status 0.
+int32_t GetGroupMember(int32_t group, int32_t member, float* value, uint32_t* status);
+
+}  // namespace tavrin
