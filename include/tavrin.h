@@ -40,6 +40,13 @@ TAVRIN_EXPORT int32_t Random32integers_D(int32_t in[34], int32_t out[32]);
 TAVRIN_EXPORT int32_t CopyIntegers_D(int32_t* a, int32_t* b, int32_t* c, int32_t* d);
 TAVRIN_EXPORT int32_t CopyFloats_D(float* a, float* b, float* c, float* d);
 
+/* Console debug screens: show n and four values until a key is pressed.
+ * ShowIntegers_D returns n; ShowFloats_D returns n truncated toward zero
+ * (INT32_MIN for NaN and values outside the int range). Without a terminal
+ * they show nothing and return at once. */
+TAVRIN_EXPORT int32_t ShowIntegers_D(int32_t n, int32_t i1, int32_t i2, int32_t i3, int32_t i4);
+TAVRIN_EXPORT int32_t ShowFloats_D(float n, float f1, float f2, float f3, float f4);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,0 +1,58 @@
+// The text console on the process's controlling terminal (/dev/tty, never the
+// standard streams). The console keeps a model of character cells, each with a
+// Windows-style attribute (low nibble foreground, high nibble background; bits
+// blue 1, green 2, red 4, bright 8), and mirrors every change to the terminal
+// with VT100 sequences on its alternate screen.
+//
+// No terminal means no console: attaching fails, writes go nowhere, cursor
+// moves fail and key reads return 0 at once. A process that is not in the
+// terminal's foreground group has no console either, since touching the
+// terminal would stop it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace tavrin::platform {
+
+// Capacity of the cell model; writes outside it are clipped.
+inline constexpr int kConsoleCols = 256;
+inline constexpr int kConsoleRows = 128;
+// Attribute of the cells of a freshly attached console (grey on black).
+inline constexpr uint16_t kConsoleBlankAttribute = 0x07;
+
+// Opens the terminal, saves its modes and switches to the alternate screen.
+// Returns true when a console exists afterwards (an attached one is reused).
+bool ConsoleAttach();
+// Leaves the alternate screen, restores the terminal's modes and closes it.
+void ConsoleDetach();
+bool ConsoleAttached();
+
+// Puts `len` characters with `attr` into the cells from (x, y) rightward,
+// clipped to the row and the model. Bytes below 0x20 and 0x7F-0x9F are shown
+// as '?', since the terminal would act on them.
+void ConsolePutText(int64_t x, int64_t y, const char* text, size_t len, uint16_t attr);
+// Moves the cursor; false without a console or outside the model.
+bool ConsoleSetCursor(int64_t x, int64_t y);
+// Reads one key byte with line input and echo off, then restores the modes.
+// Enter gives 13 and the terminal's erase key 8. Returns 0 without a console
+// or when the terminal is closed.
+int ConsoleReadKey();
+
+struct ConsoleCell {
+    char Ch;
+    uint16_t Attr;
+};
+// The model's cell at (x, y); a blank with attribute 0 outside the model.
+ConsoleCell ConsoleCellAt(int x, int y);
+struct ConsoleCursor {
+    int X, Y;
+};
+ConsoleCursor ConsoleCursorAt();
+
+// Test hooks: attach to a copy of `fd` (a pseudo-terminal) in place of
+// /dev/tty, or, with fd < 0, behave as a process without a terminal.
+void UseConsoleTerminal(int fd);
+void UseControllingTerminal();
+
+}  // namespace tavrin::platform
