@@ -1,5 +1,7 @@
 #include "drivers/backend.h"
 
+#include "drivers/sim/sim.h"
+
 namespace tavrin {
 
 namespace {
@@ -9,14 +11,13 @@ const BackEnd kTrunvalexBackEnd = {.Family = "Trunvalex"};
 const BackEnd kVorqBackEnd = {.Family = "VORQ"};
 const BackEnd kCrateBackEnd = {.Family = "Crate"};
 const BackEnd kSerialBackEnd = {.Family = "Serial"};
-const BackEnd kSimulatorBackEnd = {.Family = "Simulator"};
 
 }  // namespace
 
 const BackEnd& BackEndOf(BackEndFamily family) {
     switch (family) {
         case BackEndFamily::Simulator:
-            return kSimulatorBackEnd;
+            return SimBackEnd;
         case BackEndFamily::Trunvalex:
             return kTrunvalexBackEnd;
         case BackEndFamily::Vorq:
@@ -26,7 +27,7 @@ const BackEnd& BackEndOf(BackEndFamily family) {
         case BackEndFamily::Serial:
             return kSerialBackEnd;
     }
-    return kSimulatorBackEnd;
+    return SimBackEnd;
 }
 
 }  // namespace tavrin

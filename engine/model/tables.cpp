@@ -48,6 +48,7 @@ uint32_t StatusKeep = 16;
 uint32_t DataValue;
 int32_t DesiredSystState;
 uint32_t ScanCounter;
+uint32_t LoopBackValue;
 
 AddrWords CurrAddress;
 float CurrValue;
@@ -59,6 +60,9 @@ uint32_t EventData;
 uint32_t EventStat = 128;
 char ScanTimeText[kTimeTextBytes];
 char EventTimeText[kTimeTextBytes];
+
+AddrWords WriteAddr = {99, 99, 99, 99, 99};
+AddrWords ReadAddr = {99, 99, 99, 99, 99};
 
 uint32_t SystStatus;
 uint32_t SystemFlags;

@@ -189,6 +189,8 @@ extern uint32_t StatusKeep;  // 16 at load
 extern uint32_t DataValue;
 extern int32_t DesiredSystState;
 extern uint32_t ScanCounter;
+// The simulator's loop-back: the 16-bit value last written to the Write address.
+extern uint32_t LoopBackValue;
 
 // Words of the current request.
 extern AddrWords CurrAddress;
@@ -202,6 +204,11 @@ extern uint32_t EventData;
 extern uint32_t EventStat;  // 128 at load
 extern char ScanTimeText[kTimeTextBytes];
 extern char EventTimeText[kTimeTextBytes];
+
+// The "Write" and "Read" channels of the first group file (the simulator's
+// loop-back pair); 99 in every part until a group file names them.
+extern AddrWords WriteAddr;
+extern AddrWords ReadAddr;
 
 extern uint32_t SystStatus;
 extern uint32_t SystemFlags;
