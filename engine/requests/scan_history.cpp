@@ -82,9 +82,10 @@ int32_t WriteScanHistory(uint32_t mask) {
     int32_t result = 0;
     for (int32_t port = 0; port < 2; ++port) {
         for (int32_t unit = 0; unit < 16; ++unit) {
+            SnapshotUnitReader reader(0, 0, port, unit);
             for (int32_t chan = 0; chan < kChanCount; ++chan) {
                 CurrAddress = AddrWords{0, 0, port, unit, chan};
-                int32_t r = GetChanFromSnapshot(0, 0, port, unit, chan, &CurrValue, &CurrStatus);
+                int32_t r = reader.Read(chan, &CurrValue, &CurrStatus);
                 if (r != 0) {
                     if (result == 0) result = r;
                     continue;

@@ -60,11 +60,11 @@ int32_t ReadNumberItem(DumpWalk& w, ErrorCode notNumber, int32_t* i, float* f) {
     return 0;
 }
 
-int32_t FindChannel(int32_t host, int32_t node, int32_t port, int32_t unit, int32_t chan,
-                    float* value, uint32_t* status) {
+// The first item of a unit block: the levels checked, the blocks walked.
+int32_t FindUnit(int32_t host, int32_t node, int32_t port, int32_t unit, DumpWalk& w) {
     int length = GetLe16(&RespMess[kMessHeaderBytes]);
     if (kMessHeaderBytes + length > kMessBytes) return ErrMessTooLong;
-    DumpWalk w{kMessHeaderBytes + 2, kMessHeaderBytes + length};
+    w = DumpWalk{kMessHeaderBytes + 2, kMessHeaderBytes + length};
     int32_t r = 0;
     if (host != 0) return ErrHostInfoNotFound;
     if ((r = StepIn(w)) != 0) return r;
@@ -74,29 +74,58 @@ int32_t FindChannel(int32_t host, int32_t node, int32_t port, int32_t unit, int3
     if ((r = StepOverBlocks(w, port)) != 0 || (r = StepIn(w)) != 0) return r;
     if (unit < 0 || unit >= kUnitsPerPort) return ErrUnitInfoNotFound;
     if ((r = StepOverBlocks(w, unit)) != 0 || (r = StepIn(w)) != 0) return r;
-    if (chan < 0 || chan >= kChanCount) return ErrChanInfoNotFound;
-    if ((r = StepOverItems(w, 2 * chan)) != 0) return r;
-
-    int32_t valueInt = 0, statusInt = 0;
-    float valueFloat = 0, statusFloat = 0;
-    if ((r = ReadNumberItem(w, ErrValueNotNumber, &valueInt, &valueFloat)) != 0) return r;
-    if ((r = ReadNumberItem(w, ErrStatusNotNumber, &statusInt, &statusFloat)) != 0) return r;
-    *value = valueFloat;
-    *status = static_cast<uint32_t>(statusInt);
     return 0;
 }
 
 }  // namespace
 
-int32_t GetChanFromSnapshot(int32_t host, int32_t node, int32_t port, int32_t unit, int32_t chan,
-                            float* value, uint32_t* status) {
-    int32_t r = FindChannel(host, node, port, unit, chan, value, status);
+SnapshotUnitReader::SnapshotUnitReader(int32_t host, int32_t node, int32_t port, int32_t unit)
+    : host_(host), node_(node), port_(port), unit_(unit) {
+    DumpWalk w{0, 0};
+    unitFound_ = FindUnit(host, node, port, unit, w);
+    unitPos_ = pos_ = w.Pos;
+    end_ = w.End;
+    chan_ = 0;
+}
+
+// Moves to the value item of `chan` by stepping over the items before it.
+// A step that fails fails for every later channel too, so the place is kept.
+int32_t SnapshotUnitReader::Locate(int32_t chan) {
+    if (unitFound_ != 0) return unitFound_;
+    if (chan < 0 || chan >= kChanCount) return ErrChanInfoNotFound;
+    if (chan < chan_) {
+        pos_ = unitPos_;
+        chan_ = 0;
+    }
+    DumpWalk w{pos_, end_};
+    int32_t r = StepOverItems(w, 2 * (chan - chan_));
+    if (r != 0) return r;
+    pos_ = w.Pos;
+    chan_ = chan;
+    return 0;
+}
+
+int32_t SnapshotUnitReader::Read(int32_t chan, float* value, uint32_t* status) {
+    int32_t r = Locate(chan);
+    DumpWalk w{pos_, end_};
+    int32_t valueInt = 0, statusInt = 0;
+    float valueFloat = 0, statusFloat = 0;
+    if (r == 0) r = ReadNumberItem(w, ErrValueNotNumber, &valueInt, &valueFloat);
+    if (r == 0) r = ReadNumberItem(w, ErrStatusNotNumber, &statusInt, &statusFloat);
     if (r != 0) {
         *value = 0;
         *status = 1;
-        SetDCSerror(r, host, node, port, unit, chan);
+        SetDCSerror(r, host_, node_, port_, unit_, chan);
+        return r;
     }
-    return r;
+    *value = valueFloat;
+    *status = static_cast<uint32_t>(statusInt);
+    return 0;
+}
+
+int32_t GetChanFromSnapshot(int32_t host, int32_t node, int32_t port, int32_t unit, int32_t chan,
+                            float* value, uint32_t* status) {
+    return SnapshotUnitReader(host, node, port, unit).Read(chan, value, status);
 }
 
 int32_t GetGroupMember(int32_t group, int32_t member, float* value, uint32_t* status) {

@@ -26,6 +26,26 @@ inline constexpr ErrorCode ErrGroupMemberAddress = EngineError(ProcInitDCShost, 
 int32_t GetChanFromSnapshot(int32_t host, int32_t node, int32_t port, int32_t unit, int32_t chan,
                             float* value, uint32_t* status);
 
+// Reads channels of one unit with exactly the results (and recorded
+// failures) of GetChanFromSnapshot, but keeps its place in the dump, so
+// reading a unit's channels in ascending order walks the dump once.
+// Valid only while RespMess is not changed.
+class SnapshotUnitReader {
+  public:
+    SnapshotUnitReader(int32_t host, int32_t node, int32_t port, int32_t unit);
+    int32_t Read(int32_t chan, float* value, uint32_t* status);
+
+  private:
+    int32_t Locate(int32_t chan);
+
+    int32_t host_, node_, port_, unit_;
+    int32_t unitFound_;  // 0, or why the unit's items cannot be reached
+    int unitPos_;        // the unit's first item
+    int end_;            // end of the system block
+    int pos_;            // the value item of channel chan_
+    int32_t chan_;
+};
+
 // Member 0-15 of group 1-4 (GroupTable record group - 1): a node-0 channel is
 // read from the dump and 0 returned whatever the reader gave; an empty member
 // (host 99) gives -9999.9 and status 153. Any other address, and a group or

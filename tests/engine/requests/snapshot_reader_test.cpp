@@ -142,6 +142,30 @@ TEST(SnapshotReader, GarbageRepliesNeverLeadOutsideTheBuffer) {
     }
 }
 
+TEST(SnapshotReader, UnitReaderGivesWhatEachSingleReadGives) {
+    // A dump with a few bytes spoiled: reading a unit's channels in one walk
+    // (the scan history's way) must agree channel by channel, code included.
+    const int end = BuildFullDump(Distinct);
+    uint8_t good[kMessBytes];
+    std::memcpy(good, RespMess, sizeof good);
+    std::mt19937 rng(11);
+    for (int round = 0; round < 200; ++round) {
+        std::memcpy(RespMess, good, sizeof good);
+        for (int k = 0; k < 3; ++k) RespMess[36 + rng() % (end - 36)] = static_cast<uint8_t>(rng());
+        const int32_t port = static_cast<int32_t>(rng() % 2);
+        const int32_t unit = static_cast<int32_t>(rng() % 16);
+        SnapshotUnitReader reader(0, 0, port, unit);
+        for (int32_t c : {0, 1, 2, 30, 64, 65, 66, 5, 40}) {  // also backwards and out of range
+            Read single = ReadChan(0, 0, port, unit, c);
+            Read walked{0, -1, 0xDEAD};
+            walked.result = reader.Read(c, &walked.value, &walked.status);
+            ASSERT_EQ(walked.result, single.result) << round << " " << c;
+            ASSERT_EQ(std::bit_cast<uint32_t>(walked.value), std::bit_cast<uint32_t>(single.value));
+            ASSERT_EQ(walked.status, single.status);
+        }
+    }
+}
+
 class GroupMemberTest : public ::testing::Test {
   protected:
     void SetUp() override {
