@@ -33,6 +33,7 @@ std::FILE* HistScanFile;
 std::FILE* HistErrorFile;
 int32_t HistErrorLines;
 float LimitTable[kLimitSets][kLimitValues];
+int32_t LimitFileLoaded;
 WatchEntry EventWatchTable[kWatchCount];
 int32_t EventWatchCursor;
 GroupMember GroupTable[kGroupCount][kGroupMembers];

@@ -173,6 +173,7 @@ extern std::FILE* HistScanFile;
 extern std::FILE* HistErrorFile;
 extern int32_t HistErrorLines;  // error history records since the last wrap; never reset
 extern float LimitTable[kLimitSets][kLimitValues];
+extern int32_t LimitFileLoaded;  // 1 once the conversion export has read the limit file
 extern WatchEntry EventWatchTable[kWatchCount];
 extern int32_t EventWatchCursor;
 extern GroupMember GroupTable[kGroupCount][kGroupMembers];
@@ -230,6 +231,12 @@ extern int32_t ChanCountOk;
 extern int32_t ChanCountWarn;
 extern int32_t ChanCountAlarm;
 extern int32_t ChanCountFault;
+
+// The six values of limit set `set`. A number outside 1-16 reads the all-zero
+// set 0, so a channel with a bad set number classes as alarm, never past the table.
+inline const float* LimitSetOf(int32_t set) {
+    return LimitTable[set >= 1 && set < kLimitSets ? set : 0];
+}
 
 // SystemFlags bits.
 inline constexpr uint32_t FlagConsoleWarn = 0x0001;

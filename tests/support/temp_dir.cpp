@@ -29,18 +29,21 @@ void TempDirTest::TearDown() {
     if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
 }
 
+void WriteTextFile(const std::string& name, const std::string& text, bool crLf) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n' && crLf) out += '\r';
+        out += c;
+    }
+    std::ofstream(name, std::ios::binary | std::ios::trunc) << out;
+}
+
 void TempDirTest::WriteFile(const std::string& name, const std::string& text) {
-    std::ofstream out(name, std::ios::binary | std::ios::trunc);
-    out << text;
+    WriteTextFile(name, text);
 }
 
 void TempDirTest::WriteFileCrLf(const std::string& name, const std::string& text) {
-    std::string crlf;
-    for (char c : text) {
-        if (c == '\n') crlf += '\r';
-        crlf += c;
-    }
-    WriteFile(name, crlf);
+    WriteTextFile(name, text, true);
 }
 
 std::string TempDirTest::ReadFile(const std::string& name) {

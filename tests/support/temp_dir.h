@@ -9,6 +9,10 @@
 
 namespace tavrin::test {
 
+// Writes `text` to `name` in the working directory, turning every "\n" into
+// "\r\n" when crLf is set (files written on the original platform).
+void WriteTextFile(const std::string& name, const std::string& text, bool crLf = false);
+
 class TempDirTest : public ::testing::Test {
   protected:
     void SetUp() override;
