@@ -70,6 +70,11 @@ void ConsClose();
 // The five-line logo on rows y - 4 to y; returns the last ConsWrite result.
 int32_t ShowBanner(int32_t y);
 
+// Reads the 16 members of group 1-4 through CurrValue and CurrStatus, after
+// blanking the rows below its moving display row (column 39, rows 11-18);
+// returns 0.
+int32_t ShowGroupOnConsole(int32_t group);
+
 // The debug screens: show the five values, wait for a key, close the console.
 int32_t ShowIntegers(int32_t n, int32_t i1, int32_t i2, int32_t i3, int32_t i4);
 int32_t ShowFloats(float n, float f1, float f2, float f3, float f4);

@@ -99,6 +99,27 @@ TEST_F(NoTerminalTest, FloatScreenReturnsTheNumberTruncated) {
     for (const auto& c : cases) EXPECT_EQ(ShowFloats(c.N, 0, 0, 0, 0), c.Result) << c.N;
 }
 
+TEST_F(NoTerminalTest, GroupDisplayMovesItsRowAndReadsMembersThroughTheRequestWords) {
+    GroupTable[0][15].Hs = 99;  // an empty last member: -9999.9, status 153
+    SystemFlags = 0x14;         // blank the second row below, step two rows
+    const int32_t blankedRows[] = {13, 15, 17, 19, 13};
+    for (int32_t row : blankedRows) {
+        EXPECT_EQ(ShowGroupOnConsole(1), 0);
+        EXPECT_EQ(ConsState.CursorY, row);
+        EXPECT_EQ(ConsState.CursorX, 38 + 41);
+    }
+    EXPECT_FLOAT_EQ(CurrValue, -9999.9f);
+    EXPECT_EQ(CurrStatus, 153u);
+
+    SystemFlags = 0x12;  // the row is 13 now; blank the one row below
+    ShowGroupOnConsole(1);
+    EXPECT_EQ(ConsState.CursorY, 14);
+    ConsState.CursorY = 0;
+    SystemFlags = 0x10;
+    ShowGroupOnConsole(1);
+    EXPECT_EQ(ConsState.CursorY, 0) << "no blanking without a full pair of bits";
+}
+
 TEST_F(ConsoleTest, OpenBlanksColumnsAndRowsBothBoundsIncluded) {
     ConsOpen(80, 25);
     for (int y = 0; y <= 25; ++y) {

@@ -1,0 +1,266 @@
+// The debug-screen exports in a real terminal: tmux runs console_probe in a
+// 100 x 30 pane; the test reads the pane back with its colours, presses a key
+// and checks the result and that the terminal is as it was.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include "tests/support/temp_dir.h"
+
+namespace tavrin::test {
+namespace {
+
+constexpr int kPaneCols = 100;
+constexpr int kPaneRows = 30;
+constexpr int kDefault = -1;
+// Yellow on blue in terminal colour numbers: the screens' attribute 0x1E.
+constexpr int kBrightYellow = 11;
+constexpr int kBlue = 4;
+
+struct Cell {
+    char Ch = ' ';
+    int Fg = kDefault;
+    int Bg = kDefault;
+};
+using Screen = std::vector<std::vector<Cell>>;
+
+std::string RunOutput(const std::string& command) {
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
+bool WaitFor(const std::function<bool()>& done, int ms = 15000) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return done();
+}
+
+void ApplySgr(const std::vector<int>& codes, Cell& pen) {
+    for (size_t i = 0; i < codes.size(); ++i) {
+        int c = codes[i];
+        if (c == 0) {
+            pen.Fg = pen.Bg = kDefault;
+        } else if (c >= 30 && c <= 37) {
+            pen.Fg = c - 30;
+        } else if (c >= 90 && c <= 97) {
+            pen.Fg = 8 + c - 90;
+        } else if (c == 39) {
+            pen.Fg = kDefault;
+        } else if (c >= 40 && c <= 47) {
+            pen.Bg = c - 40;
+        } else if (c >= 100 && c <= 107) {
+            pen.Bg = 8 + c - 100;
+        } else if (c == 49) {
+            pen.Bg = kDefault;
+        } else if ((c == 38 || c == 48) && i + 2 < codes.size() && codes[i + 1] == 5) {
+            (c == 38 ? pen.Fg : pen.Bg) = codes[i + 2];
+            i += 2;
+        }
+    }
+}
+
+// The pane as `capture-pane -e -N` prints it: text with SGR sequences, the
+// pen carried from line to line.
+Screen ParseCapture(const std::string& text) {
+    Screen screen(kPaneRows, std::vector<Cell>(kPaneCols));
+    Cell pen;
+    int row = 0, col = 0;
+    for (size_t i = 0; i < text.size() && row < kPaneRows; ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '\n') {
+            ++row;
+            col = 0;
+        } else if (c == 0x1b && i + 1 < text.size() && text[i + 1] == '[') {
+            size_t j = i + 2;
+            std::vector<int> codes;
+            int value = 0;
+            bool any = false;
+            while (j < text.size() && (std::isdigit(static_cast<unsigned char>(text[j])) ||
+                                       text[j] == ';' || text[j] == ':')) {
+                if (text[j] == ';' || text[j] == ':') {
+                    codes.push_back(any ? value : 0);
+                    value = 0;
+                    any = false;
+                } else {
+                    value = value * 10 + (text[j] - '0');
+                    any = true;
+                }
+                ++j;
+            }
+            codes.push_back(any ? value : 0);
+            if (j < text.size() && text[j] == 'm') ApplySgr(codes, pen);
+            i = j;
+        } else if ((c & 0xC0) != 0x80 && col < kPaneCols) {  // one cell per character
+            screen[row][col] = Cell{static_cast<char>(c), pen.Fg, pen.Bg};
+            ++col;
+        }
+    }
+    return screen;
+}
+
+std::string RowText(const Screen& s, int row, int from, int to) {
+    std::string t;
+    for (int x = from; x < to; ++x) t += s[row][x].Ch;
+    return t;
+}
+
+class ScreenExports : public TempDirTest {
+  protected:
+    void SetUp() override {
+        TempDirTest::SetUp();
+        ASSERT_EQ(std::system("command -v tmux >/dev/null"), 0)
+            << "tmux is needed (scripts/deps installs it)";
+        const char* build = std::getenv("TAVRIN_BUILD_DIR");
+        ASSERT_NE(build, nullptr);
+        probe_ = std::string(build) + "/bin/console_probe";
+        ASSERT_EQ(access(probe_.c_str(), X_OK), 0) << probe_;
+    }
+    void TearDown() override {
+        if (started_) Tmux("kill-server");
+        TempDirTest::TearDown();
+    }
+
+    std::string Tmux(const std::string& args) {
+        return RunOutput("env -u TMUX tmux -S " + Dir() + "/tmux.sock -f /dev/null " + args +
+                         " 2>&1");
+    }
+    std::string Show(const std::string& format) {
+        std::string out = Tmux("display-message -p '" + format + "'");
+        if (!out.empty() && out.back() == '\n') out.pop_back();
+        return out;
+    }
+
+    // A line on the normal screen, the terminal's modes before and after, the
+    // probe's result and messages; the pane stays open afterwards.
+    void Start(const std::string& probeArgs) {
+        const std::string shell =
+            "cd " + Dir() + " && echo BEFORE-SCREEN && stty -g > before && " + probe_ + " " +
+            probeArgs + " > result 2> messages; stty -g > after; touch done; exec sleep 600";
+        std::string out = Tmux("new-session -d -x " + std::to_string(kPaneCols) + " -y " +
+                               std::to_string(kPaneRows) + " '" + shell + "'");
+        ASSERT_EQ(out, "");
+        started_ = true;
+    }
+
+    // The probe waits for its key once the pane's terminal has line input off.
+    bool WaitingForKey() {
+        std::string tty = Show("#{pane_tty}");
+        int fd = open(tty.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+        if (fd < 0) return false;
+        termios t{};
+        bool raw = tcgetattr(fd, &t) == 0 && (t.c_lflag & ICANON) == 0;
+        close(fd);
+        return raw;
+    }
+
+    Screen Capture() { return ParseCapture(Tmux("capture-pane -p -e -N")); }
+
+    // Every cell of the 81 x 26 console is blank yellow-on-blue except the
+    // texts given (column, row, text), and nothing lies outside it; the logo
+    // rows hold something within columns 21-55 only.
+    void ExpectScreen(const Screen& s,
+                      const std::vector<std::tuple<int, int, std::string>>& texts) {
+        std::vector<std::string> want(26, std::string(81, ' '));
+        for (int row = 1; row <= 4; ++row) {
+            std::string logo = RowText(s, row, 21, 56);
+            EXPECT_NE(logo.find_first_not_of(' '), std::string::npos) << "logo row " << row;
+            want[row].replace(21, 35, logo);
+        }
+        for (const auto& [col, row, text] : texts) want[row].replace(col, text.size(), text);
+        for (int row = 0; row < kPaneRows; ++row) {
+            for (int col = 0; col < kPaneCols; ++col) {
+                const Cell& c = s[row][col];
+                const bool inside = row <= 25 && col <= 80;
+                const char ch = inside ? want[row][col] : ' ';
+                ASSERT_EQ(c.Ch, ch) << "row " << row << " col " << col << ": \""
+                                    << RowText(s, row, 0, kPaneCols) << "\"";
+                ASSERT_EQ(c.Fg, inside ? kBrightYellow : kDefault) << row << "," << col;
+                ASSERT_EQ(c.Bg, inside ? kBlue : kDefault) << row << "," << col;
+            }
+        }
+    }
+
+    // Presses a key, then: the result, no messages, the modes and the normal
+    // screen as they were.
+    void PressKeyAndExpectResult(const std::string& key, const std::string& result) {
+        Tmux("send-keys " + key);
+        ASSERT_TRUE(WaitFor([] { return FileExists("done"); }));
+        EXPECT_EQ(ReadFile("result"), result + "\n");
+        EXPECT_EQ(ReadFile("messages"), "");
+        EXPECT_EQ(ReadFile("after"), ReadFile("before")) << "terminal modes restored";
+        EXPECT_EQ(Show("#{alternate_on}"), "0");
+        Screen normal = Capture();
+        EXPECT_EQ(RowText(normal, 0, 0, 13), "BEFORE-SCREEN");
+        EXPECT_EQ(normal[0][0].Bg, kDefault);
+    }
+
+    std::string probe_;
+    bool started_ = false;
+};
+
+TEST_F(ScreenExports, IntegerScreen) {
+    Start("ints 7 26 -1 0 100");
+    ASSERT_TRUE(WaitFor([this] { return WaitingForKey(); }));
+    EXPECT_EQ(Show("#{alternate_on}"), "1");
+    ExpectScreen(Capture(), {
+                                {32, 6, " DLL DEBUGGER "},
+                                {4, 9, " Number:    7"},
+                                {21, 9, " Int_1_dec:   26,   Int_1_hex:   1a"},
+                                {21, 11, " Int_2_dec:   -1,   Int_2_hex: ffffffff"},
+                                {21, 13, " Int_3_dec:    0,   Int_3_hex:    0"},
+                                {21, 15, " Int_4_dec:  100,   Int_4_hex:   64"},
+                            });
+    EXPECT_EQ(Show("#{cursor_x},#{cursor_y}"), "56,15") << "after the last value";
+    PressKeyAndExpectResult("x", "7");
+}
+
+TEST_F(ScreenExports, FloatScreen) {
+    Start("floats -2.7 0.1 -3.14159 1234.5 0");
+    ASSERT_TRUE(WaitFor([this] { return WaitingForKey(); }));
+    ExpectScreen(Capture(), {
+                                {32, 6, " DLL DEBUGGER "},
+                                {4, 9, " Number:   -3"},
+                                {31, 9, " Float_1: 0.10"},
+                                {31, 11, " Float_2: -3.14"},
+                                {31, 13, " Float_3: 1234.50"},
+                                {31, 15, " Float_4: 0.00"},
+                            });
+    EXPECT_EQ(Show("#{cursor_x},#{cursor_y}"), "45,15");
+    // The shown number is rounded, the result truncated.
+    PressKeyAndExpectResult("Enter", "-2");
+}
+
+TEST_F(ScreenExports, WithoutATerminalNothingIsShownAndNoKeyAwaited) {
+    // setsid: a new session, so the probe has no controlling terminal.
+    const std::string probe = probe_;
+    for (const char* args : {"ints 7 1 2 3 4", "floats 2.5 1 2 3 4"}) {
+        int rc = std::system(
+            ("timeout 20 setsid -w " + probe + " " + args + " < /dev/null > out 2> err").c_str());
+        EXPECT_EQ(rc, 0) << args;
+        EXPECT_EQ(ReadFile("out"), std::string(args[0] == 'i' ? "7" : "2") + "\n");
+        EXPECT_EQ(ReadFile("err"), "");
+    }
+}
+
+}  // namespace
+}  // namespace tavrin::test
