@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/console/bell.h"
+#include "platform/console/terminal.h"
 
 namespace tavrin {
 

@@ -181,6 +181,16 @@ bool ConsoleAttached() {
     return Term.Fd >= 0;
 }
 
+bool RingTerminalBell() {
+    const char bell = '\a';
+    if (Term.Fd >= 0) return write(Term.Fd, &bell, 1) == 1;
+    const int fd = OpenTerminal();
+    if (fd < 0) return false;
+    const bool rung = write(fd, &bell, 1) == 1;
+    close(fd);
+    return rung;
+}
+
 void ConsolePutText(int64_t x, int64_t y, const char* text, size_t len, uint16_t attr) {
     if (Term.Fd < 0 || text == nullptr || y < 0 || y >= kConsoleRows || x >= kConsoleCols) return;
     // Characters left of column 0 are clipped like those past the last column.

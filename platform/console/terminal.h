@@ -50,6 +50,10 @@ struct ConsoleCursor {
 };
 ConsoleCursor ConsoleCursorAt();
 
+// Rings the bell on the console's terminal, attached or not. false when the
+// process has no terminal it may touch.
+bool RingTerminalBell();
+
 // Test hooks: attach to a copy of `fd` (a pseudo-terminal) in place of
 // /dev/tty, or, with fd < 0, behave as a process without a terminal.
 void UseConsoleTerminal(int fd);
