@@ -47,6 +47,15 @@ TAVRIN_EXPORT int32_t CopyFloats_D(float* a, float* b, float* c, float* d);
 TAVRIN_EXPORT int32_t ShowIntegers_D(int32_t n, int32_t i1, int32_t i2, int32_t i3, int32_t i4);
 TAVRIN_EXPORT int32_t ShowFloats_D(float n, float f1, float f2, float f3, float f4);
 
+/* Converts `raw` by formula `kind` with the coefficients c-h, full scale `fs`
+ * and reference reading `refRaw` (kind 10), and classes the value against limit
+ * set `set` (0 ok, 1 alarm, 2 warning). The first successful call reads
+ * "Cnf_Limi.txt" from the current directory; while it cannot be opened the
+ * result is 0x12401 and the outputs are untouched. Otherwise returns 0. */
+TAVRIN_EXPORT int32_t RawToPhysLimits_D(int32_t raw, int32_t refRaw, int32_t kind, float c,
+                                        float d, float e, float f, float g, float h, float fs,
+                                        int32_t set, float* value, int32_t* limitClass);
+
 #ifdef __cplusplus
 }
 #endif
