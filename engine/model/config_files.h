@@ -44,9 +44,10 @@ struct LevelCheck {
 // (99 passes), or 0.
 ErrorCode FirstBadLevel(std::initializer_list<LevelCheck> checks);
 
-// Units per port in the files: 16 on node 0, 4 on nodes 1 and 2.
+// Units per port in the files: 4 on nodes 1 and 2, else 16 (node 0, and a
+// node 99 line, which is skipped anyway).
 inline int32_t UnitLimitOf(int32_t node) {
-    return node == 0 ? 16 : 4;
+    return node == 1 || node == 2 ? 4 : 16;
 }
 
 // "Cnf_Syst.txt" into SystMax, HistScanMax and HistErrorMax.

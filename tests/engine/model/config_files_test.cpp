@@ -230,7 +230,7 @@ TEST_F(UnitFile, LineLimitAndLevelFailures) {
 }
 
 TEST_F(UnitFile, NinetyNineSkipsALineAfterTheChecks) {
-    cfg.Units = {{.Node = 99, .Port = 0, .Unit = 0, .Manf = "Skipped"},
+    cfg.Units = {{.Node = 99, .Port = 0, .Unit = 12, .Manf = "Skipped"},
                  {.Node = 0, .Port = 99, .Unit = 1, .Manf = "Skipped"},
                  {.Node = 0, .Port = 0, .Unit = 99, .Manf = "Skipped"},
                  {.Node = 0, .Port = 0, .Unit = 3, .Manf = "Loaded"}};
@@ -239,6 +239,9 @@ TEST_F(UnitFile, NinetyNineSkipsALineAfterTheChecks) {
         EXPECT_STRNE(u.Manf, "Skipped");
     }
     EXPECT_STREQ(UnitTab[3].Manf, "Loaded");
+
+    cfg.Units = {{.Node = 0, .Port = 99, .Unit = 16}};
+    EXPECT_EQ(Load(), 0x10501) << "the checks come before the skip";
 }
 
 TEST_F(UnitFile, ShortLongAndOddLines) {
