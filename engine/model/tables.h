@@ -23,6 +23,8 @@ inline constexpr int kGroupMembers = 16;
 inline constexpr int kAddrListMax = 2112;
 inline constexpr int kCanObjSlots = 16;
 inline constexpr int kGlobalObjCount = 4;
+inline constexpr int kOldObjCount = 128;     // one legacy CAN object per node id 0-127
+inline constexpr int kNIcanLastOpBytes = 124;  // at most 123 characters and the zero
 inline constexpr int kStringBytes = 68;  // at most 67 characters and the zero
 inline constexpr int kTimeTextBytes = 24;
 inline constexpr int kMessBytes = 12672;
@@ -180,6 +182,10 @@ extern GroupMember GroupTable[kGroupCount][kGroupMembers];
 extern ScanDoneRec ScanDoneMask[2];
 extern uint32_t UnitCanObj[kUnitCount][kCanObjSlots];
 extern uint32_t GlobalObj[kGlobalObjCount];
+extern uint32_t OldObjTab[kOldObjCount];
+// Status and label of the last CAN object write (and the reads that keep them).
+extern uint32_t NIcanLastStatus;
+extern char NIcanLastOp[kNIcanLastOpBytes];
 extern AddrListEntry AddrList[kAddrListMax];
 extern int32_t AddrListCount;
 extern char SendString[kStringBytes];

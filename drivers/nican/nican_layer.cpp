@@ -1,0 +1,402 @@
+#include "drivers/nican/nican_layer.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "drivers/backend.h"
+#include "drivers/nican/nican_status.h"
+#include "engine/model/bytes.h"
+#include "engine/model/tables.h"
+#include "platform/clock/clock.h"
+#include "platform/nican/nican.h"
+
+namespace tavrin {
+
+namespace {
+
+constexpr uint32_t kReadWaitStates = 0x11;  // waited for before a read
+constexpr uint32_t kWaitWriteAtOnce = 5;    // wait answers that steer the write sequence
+constexpr uint32_t kWaitPollPending = 6;
+constexpr uint32_t kObjectCodeMax = 0x780;
+constexpr size_t kPortNameBytes = sizeof PortTab[0].Name + 1;
+constexpr size_t kObjectNameBytes = kPortNameBytes + 16;  // "::STD" and the identifier
+
+bool ValidPortIndex(int32_t portIndex) {
+    return portIndex >= 0 && portIndex < kPortCount;
+}
+bool ValidUnit(int32_t unit) {
+    return unit >= 0 && unit < kUnitCount;
+}
+
+uint32_t TimeoutArg(int32_t ms) {
+    return ms < 0 ? 0u : static_cast<uint32_t>(ms);
+}
+
+void SetLastOp(const char* label) {
+    std::snprintf(NIcanLastOp, sizeof NIcanLastOp, "%s", label);
+}
+
+// The port's interface name, which need not be zero-terminated when it fills the field.
+void PortName(int32_t portIndex, char* out, size_t size) {
+    const char* name = PortTab[portIndex].Name;
+    std::snprintf(out, size, "%.*s", static_cast<int>(strnlen(name, sizeof PortTab[0].Name)), name);
+}
+
+int WriteOnPort(int32_t portIndex, const NIcanFrame& frame, const char* label) {
+    return NIcanStatusCheck(WriteNIcanFrame(PortTab[portIndex].Handle, frame), label);
+}
+
+// Channel status word tests of the object-set table.
+enum class CstsTest : uint8_t { Read, Write14, Write34 };
+
+bool Passes(uint32_t word, CstsTest test) {
+    switch (test) {
+        case CstsTest::Read:
+            return (word & 0xCC) == 0x44;  // configured, periodic read
+        case CstsTest::Write14:
+            return (word & 0x3C) == 0x14;  // configured, write mode 0x10
+        case CstsTest::Write34:
+            return (word & 0x3C) == 0x34;  // configured, write mode 0x30
+    }
+    return false;
+}
+
+struct ObjectRow {
+    uint8_t Frag, Pos;
+    CstsTest Test;
+    int32_t Kind;
+    uint8_t CodeCount;
+    uint16_t Codes[10];
+};
+
+struct ObjectBlock {
+    const char* Manf;
+    const char* Prod;
+    uint8_t RowCount;
+    ObjectRow Rows[5];
+};
+
+// The CAN objects of each unit type. A failing test skips its row, except in a
+// block's last row, where it ends the opening with 121.
+constexpr ObjectBlock kObjectBlocks[] = {
+    {"Trunvalex",
+     "XIO-A",
+     4,
+     {{0, 0, CstsTest::Read, kObjKindReadBoth, 1, {0x180}},
+      {1, 0, CstsTest::Read, kObjKindReadBoth, 1, {0x280}},
+      {0, 0, CstsTest::Write34, kObjKindWriteBoth, 1, {0x200}},
+      {1, 0, CstsTest::Write34, kObjKindWriteBoth, 1, {0x300}}}},
+    {"Trunvalex",
+     "XIO-D",
+     2,
+     {{0, 0, CstsTest::Read, kObjKindReadPeriodic, 1, {0x180}},
+      {1, 0, CstsTest::Write14, kObjKindWrite, 1, {0x200}}}},
+    {"KAVRA",
+     "VORQ",
+     5,
+     {{16, 0, CstsTest::Read, kObjKindReadPeriodic, 1, {0x180}},
+      {16, 0, CstsTest::Write14, kObjKindWrite, 1, {0x200}},
+      {16, 1, CstsTest::Write14, kObjKindWrite, 1, {0x300}},
+      {0, 0, CstsTest::Read, kObjKindReadPeriodic, 1, {0x280}},
+      {0, 0, CstsTest::Write14, kObjKindWrite, 1, {0x580}}}},
+    {"Wiener",
+     "Crate",
+     2,
+     {{0,
+       0,
+       CstsTest::Read,
+       kObjKindReadPeriodic,
+       10,
+       {0x000, 0x100, 0x180, 0x200, 0x280, 0x300, 0x380, 0x400, 0x480, 0x580}},
+      {1, 0, CstsTest::Write14, kObjKindWrite, 1, {0x080}}}},
+};
+
+const ObjectBlock* BlockOf(const UnitRec& unit) {
+    for (const auto& block : kObjectBlocks) {
+        if (KeywordIs(unit.Manf, block.Manf) && KeywordIs(unit.Prod, block.Prod)) return &block;
+    }
+    return nullptr;
+}
+
+// Closes the object of one slot; the slot is zeroed once it is closed.
+int CloseSlot(int32_t unit, int slot, const char* label) {
+    uint32_t& handle = UnitCanObj[unit][slot];
+    if (handle == 0) return 0;
+    SetLastOp(label);
+    int r = NIcanStatusCheck(ncCloseObject(handle), NIcanLastOp);
+    if (r == 0) handle = 0;
+    return r;
+}
+
+// Polls the writes still pending every 30 ms, for at most the time-out (at least once).
+void WaitForPendingWrites(uint32_t object, uint32_t timeoutMs) {
+    uint32_t waited = 0;
+    for (;;) {
+        uint32_t pending = 0;  // stays 0 when the read fails
+        ncGetAttribute(object, nican::kAttrWritesPending, sizeof pending, &pending);
+        if (pending == 0) return;
+        if (waited > 0 && waited + kWritePollPauseMs > timeoutMs) return;
+        platform::SleepMs(kWritePollPauseMs);
+        waited += kWritePollPauseMs;
+    }
+}
+
+}  // namespace
+
+void PackNIcanFrame(const NIcanFrame& frame, uint8_t out[kNIcanFrameBytes]) {
+    PutLe32(out, frame.Identifier);
+    out[4] = frame.Remote;
+    out[5] = frame.Length;
+    std::memcpy(out + 6, frame.Data, 8);
+    out[14] = 0;
+    out[15] = 0;
+}
+
+uint32_t WriteNIcanFrame(uint32_t handle, const NIcanFrame& frame) {
+    uint8_t record[kNIcanFrameBytes];
+    PackNIcanFrame(frame, record);
+    return ncWrite(handle, sizeof record, record);
+}
+
+int NIcanObjAttrList(int32_t kind, int32_t period, int32_t length, uint32_t* ids,
+                     uint32_t* values) {
+    // Per kind: the two mode values, whether the period is used, whether the
+    // length is the receive length (else the transmit length), and the count.
+    struct Row {
+        int32_t Kind;
+        uint32_t Mode, RemoteMode;
+        bool UsesPeriod, Receives;
+        int Count;
+        uint32_t ReadQueue;
+    };
+    static constexpr Row kRows[] = {
+        {kObjKindWrite, 1, 2, false, false, 5, 0},
+        {kObjKindWritePeriodic, 3, 2, true, false, 5, 0},
+        {kObjKindWriteBoth, 1, 1, true, false, 5, 0},
+        {kObjKindReadPeriodic, 2, 2, true, true, 5, 0},
+        {kObjKindReadEvent, 1, 2, true, true, 7, 132},
+        {kObjKindReadBoth, 2, 1, true, true, 7, 0},
+    };
+    for (const Row& row : kRows) {
+        if (row.Kind != kind) continue;
+        uint32_t len = static_cast<uint32_t>(length);
+        const uint32_t rowIds[kObjAttrMax] = {
+            nican::kAttrObjMode,           nican::kAttrObjRemoteMode,
+            nican::kAttrObjPeriod,         nican::kAttrObjReceiveLength,
+            nican::kAttrObjTransmitLength, nican::kAttrReadQueueLength,
+            nican::kAttrWriteQueueLength};
+        const uint32_t rowValues[kObjAttrMax] = {row.Mode,
+                                                 row.RemoteMode,
+                                                 row.UsesPeriod ? static_cast<uint32_t>(period) : 0,
+                                                 row.Receives ? len : 0,
+                                                 row.Receives ? 0 : len,
+                                                 row.ReadQueue,
+                                                 0};
+        std::memcpy(ids, rowIds, sizeof(uint32_t) * row.Count);
+        std::memcpy(values, rowValues, sizeof(uint32_t) * row.Count);
+        return row.Count;
+    }
+    return 0;
+}
+
+int OpenNIcanOperObj(int32_t code, int32_t kind, int32_t portIndex, int32_t unit) {
+    if (!ValidPortIndex(portIndex) || !ValidUnit(unit) || code < 0 ||
+        code > static_cast<int32_t>(kObjectCodeMax) || code % 0x80 != 0) {
+        return kIndexBadArgument;
+    }
+    const UnitRec& rec = UnitTab[unit];
+    int slot = code >> 7;
+    char label[40];
+    std::snprintf(label, sizeof label, "NIcanObjClose(): Hndl_%03x", code);
+    if (int r = CloseSlot(unit, slot, label)) return r;
+
+    char port[kPortNameBytes];
+    PortName(portIndex, port, sizeof port);
+    char name[kObjectNameBytes];
+    std::snprintf(name, sizeof name, "%s::STD%u", port, static_cast<uint32_t>(code) + rec.Iden);
+    uint32_t ids[kObjAttrMax];
+    uint32_t values[kObjAttrMax];
+    int count = NIcanObjAttrList(kind, rec.Period, rec.FragBytes, ids, values);
+    std::snprintf(label, sizeof label, "ncConfig Oper_%xh ", code);
+    int r = NIcanStatusCheck(ncConfig(name, static_cast<uint32_t>(count), ids, values), label);
+    if (r != 0) return r;
+    std::snprintf(label, sizeof label, "ncOpenObj: Oper_%xh ", code);
+    return NIcanStatusCheck(ncOpenObject(name, &UnitCanObj[unit][slot]), label);
+}
+
+int OpenNIcanObject(int32_t portIndex, int32_t unit) {
+    if (!ValidPortIndex(portIndex) || !ValidUnit(unit)) return kIndexBadArgument;
+    const UnitRec& rec = UnitTab[unit];
+    const ObjectBlock* block = BlockOf(rec);
+    if (block == nullptr) return kIndexNoObjectSet;
+    for (int i = 0; i < block->RowCount; ++i) {
+        const ObjectRow& row = block->Rows[i];
+        if (!Passes(rec.Csts[row.Frag][row.Pos], row.Test)) {
+            if (i == block->RowCount - 1) return kIndexCstsWriteMode;
+            continue;
+        }
+        for (int c = 0; c < row.CodeCount; ++c) {
+            if (int r = OpenNIcanOperObj(row.Codes[c], row.Kind, portIndex, unit)) return r;
+        }
+    }
+    return 0;
+}
+
+int NIcanObjClose(int32_t unit) {
+    if (!ValidUnit(unit)) return kIndexBadArgument;
+    static constexpr struct {
+        int Slot;
+        const char* Label;
+    } kFirst[] = {{3, "NIcanObjClose(): Hndl_180 "},
+                  {5, "NIcanObjClose(): Hndl_280 "},
+                  {4, "NIcanObjClose(): Hndl_200"},
+                  {6, "NIcanObjClose(): Hndl_300"}};
+    for (const auto& first : kFirst) {
+        if (int r = CloseSlot(unit, first.Slot, first.Label)) return r;
+    }
+    // Objects of other codes (a VORQ's 0x580, a crate's seven more) close after them.
+    for (int slot = 0; slot < kCanObjSlots; ++slot) {
+        char label[40];
+        std::snprintf(label, sizeof label, "NIcanObjClose(): Hndl_%03x", slot << 7);
+        if (int r = CloseSlot(unit, slot, label)) return r;
+    }
+    return 0;
+}
+
+int CanNMTserv(int32_t portIndex, int32_t unit, int32_t command) {
+    if (!ValidPortIndex(portIndex) || !ValidUnit(unit)) return kIndexBadArgument;
+    const UnitRec& rec = UnitTab[unit];
+    if (StateOf(rec.Usts) == kStateOff) return kNmtUnitOff;
+    NIcanFrame frame;
+    frame.Identifier = 0x000;
+    frame.Length = 2;
+    frame.Data[0] = static_cast<uint8_t>(command);
+    frame.Data[1] = static_cast<uint8_t>(rec.Iden);
+    int r = 0;
+    for (int attempt = 0; attempt < kNmtTries; ++attempt) {
+        r = WriteOnPort(portIndex, frame, "CanNMTserv(): ncWrite");
+        if (r == 0) return 0;
+        platform::SleepMs(kNmtRetryPauseMs);
+    }
+    return r;
+}
+
+int CanSdoServ(int32_t portIndex, int32_t unit, int32_t command, int32_t index, int32_t subindex,
+               int32_t value) {
+    if (!ValidPortIndex(portIndex) || !ValidUnit(unit)) return kIndexBadArgument;
+    NIcanFrame frame;
+    frame.Identifier = 0x600 + UnitTab[unit].Iden;
+    frame.Length = 8;
+    frame.Data[0] = static_cast<uint8_t>(command);
+    PutLe16(frame.Data + 1, static_cast<uint16_t>(index));
+    frame.Data[3] = static_cast<uint8_t>(subindex);
+    PutLe16(frame.Data + 4, static_cast<uint16_t>(value));
+    return WriteOnPort(portIndex, frame, "Writing, SdoServ");
+}
+
+int CanRemoteRequest(int32_t portIndex, int32_t identifier, int32_t length) {
+    if (!ValidPortIndex(portIndex) || length < 0 || length > 8) return kIndexBadArgument;
+    NIcanFrame frame;
+    frame.Identifier = static_cast<uint32_t>(identifier) & 0xFFFF;
+    frame.Remote = 1;
+    frame.Length = static_cast<uint8_t>(length);
+    return WriteOnPort(portIndex, frame, "Remote Request for Reading ");
+}
+
+int SendOpenFrame(int32_t port, int32_t code, int32_t node, int32_t command, int32_t a, int32_t b,
+                  int32_t d1, int32_t d2) {
+    if (port < 0 || port >= kGlobalObjCount) return kIndexBadArgument;
+    NIcanFrame frame;
+    if (code == 0) {
+        frame.Length = 2;
+        frame.Data[0] = static_cast<uint8_t>(command);
+        frame.Data[1] = static_cast<uint8_t>(node);
+    } else {
+        frame.Identifier =
+            (static_cast<uint32_t>(code) & 0x780) | (static_cast<uint32_t>(node) & 0x7F);
+        switch (code) {
+            case 0x080:
+                break;
+            case 0x200:
+            case 0x300:
+                frame.Remote = 1;
+                frame.Length = 4;
+                PutLe32(frame.Data, static_cast<uint32_t>(d1));
+                break;
+            case 0x580:
+            case 0x600:
+                frame.Length = 8;
+                frame.Data[0] = code == 0x580 ? 0x2B : 0x40;
+                PutLe16(frame.Data + 1, static_cast<uint16_t>(a));
+                frame.Data[3] = static_cast<uint8_t>(b);
+                break;
+            default:
+                frame.Length = 8;
+                PutLe32(frame.Data, static_cast<uint32_t>(d1));
+                PutLe32(frame.Data + 4, static_cast<uint32_t>(d2));
+                break;
+        }
+    }
+    return NIcanStatusCheck(WriteNIcanFrame(GlobalObj[port], frame), "SendOpenFrame(): ncWrite");
+}
+
+int OpenNInetIntfObj(int32_t host, int32_t nodeIndex, int32_t portIndex) {
+    (void)host;  // the node index already holds it
+    int32_t portOfNode = portIndex - 2 * nodeIndex;
+    if (nodeIndex < 0 || nodeIndex >= kNodeCount || !ValidPortIndex(portIndex) || portOfNode < 0 ||
+        portOfNode > 1) {
+        return kIndexBadArgument;
+    }
+    char name[kPortNameBytes];
+    PortName(portIndex, name, sizeof name);
+    const uint32_t ids[] = {nican::kAttrBaudRate,        nican::kAttrStartOnOpen,
+                            nican::kAttrReadQueueLength, nican::kAttrWriteQueueLength,
+                            nican::kAttrFilter1,         nican::kAttrFilter2,
+                            nican::kAttrFilter3,         nican::kAttrFilter4};
+    const uint32_t values[] = {static_cast<uint32_t>(NodeTab[nodeIndex].PortBaud[portOfNode]),
+                               1,
+                               200,
+                               0,
+                               0xCFFFFFFF,
+                               0,
+                               0xCFFFFFFF,
+                               0};
+    int r = NIcanStatusCheck(ncConfig(name, 8, ids, values), "OpenNInetIntfObj(): ncConfig()");
+    if (r > 0) return r;
+    return NIcanStatusCheck(ncOpenObject(name, &PortTab[portIndex].Handle),
+                            "OpenNInetIntfObj(): ncOpenObject()");
+}
+
+int CloseNInetIntfObj(int32_t portIndex) {
+    if (!ValidPortIndex(portIndex)) return kIndexBadArgument;
+    return NIcanStatusCheck(ncCloseObject(PortTab[portIndex].Handle), "ncCloseObject GlobalObj");
+}
+
+int NIcanObjWriteSeq(uint32_t object, const uint8_t data[8], int32_t writeTimeoutMs,
+                     const char* label) {
+    uint32_t timeout = TimeoutArg(writeTimeoutMs);
+    uint32_t state = 0;
+    uint32_t s = ncWaitForState(object, nican::kStateWriteSuccess, timeout, &state);
+    if (s != kWaitWriteAtOnce) {
+        if (s == kWaitPollPending) WaitForPendingWrites(object, timeout);
+        ncAction(object, nican::kOpStop, 0);
+        ncAction(object, nican::kOpStart, 0);
+    }
+    NIcanLastStatus = ncWrite(object, 8, data);
+    SetLastOp(label);
+    return NIcanStatusCheck(NIcanLastStatus, NIcanLastOp);
+}
+
+int NIcanObjReadSeq(int32_t portIndex, int32_t identifier, uint32_t object, int32_t readTimeoutMs,
+                    const char* label, uint8_t data[8], uint32_t* readStatus) {
+    if (int r = CanRemoteRequest(portIndex, identifier, 8)) return r;
+    uint32_t state = 0;
+    ncWaitForState(object, kReadWaitStates, TimeoutArg(readTimeoutMs), &state);
+    uint8_t record[nican::kTimedDataBytes] = {};
+    uint32_t s = ncRead(object, sizeof record, record);
+    if (readStatus != nullptr) *readStatus = s;
+    std::memcpy(data, record + 8, 8);
+    return NIcanStatusCheck(s, label);
+}
+
+}  // namespace tavrin

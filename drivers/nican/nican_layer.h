@@ -1,0 +1,99 @@
+// The engine's access layer over the CAN driver library: names, configures,
+// opens and closes the network interfaces of ports and the CAN objects of units,
+// and builds and sends the frames the back ends and the channel scan need
+// (CANopen NMT, SDO requests, remote requests, SYNC), plus the object write and
+// read sequences of the back ends.
+//
+// Every operation returns a driver status index (drivers/nican/nican_status.h):
+// 0 for success, the index of the failing library status, or one of the layer's
+// own: 113 (no object set for the unit), 121 (a block's last write test failed),
+// 37 (an index or length out of range; no library call made). CanNMTserv can
+// also return the code 0x3301. Nothing is recorded here.
+//
+// A port index is port + 2 x node + 2 x host (0-5, into PortTab); a unit is its
+// index in UnitTab and in UnitCanObj, whose slot s holds the object of function
+// code s x 0x80. Interface frames (NMT, SDO, remote requests) go out on the
+// port's PortTab Handle; only SendOpenFrame (SYNC) uses GlobalObj[port].
+#pragma once
+
+#include <cstdint>
+
+namespace tavrin {
+
+// The frame record a network interface takes: identifier u32, remote flag,
+// length, 8 data bytes, 2 bytes padding; little-endian, 16 bytes.
+struct NIcanFrame {
+    uint32_t Identifier = 0;
+    uint8_t Remote = 0;
+    uint8_t Length = 0;
+    uint8_t Data[8] = {};
+};
+inline constexpr int kNIcanFrameBytes = 16;
+void PackNIcanFrame(const NIcanFrame& frame, uint8_t out[kNIcanFrameBytes]);
+// ncWrite of one frame on a network interface; the raw library status.
+uint32_t WriteNIcanFrame(uint32_t handle, const NIcanFrame& frame);
+
+// Object kinds: the write-mode and read-mode values of a channel status word.
+inline constexpr int32_t kObjKindWrite = 0x10;
+inline constexpr int32_t kObjKindWritePeriodic = 0x20;
+inline constexpr int32_t kObjKindWriteBoth = 0x30;
+inline constexpr int32_t kObjKindReadPeriodic = 0x40;
+inline constexpr int32_t kObjKindReadEvent = 0x80;
+inline constexpr int32_t kObjKindReadBoth = 0xC0;
+inline constexpr int kObjAttrMax = 7;
+
+// Fills ids/values (kObjAttrMax entries each) with the attribute list of a CAN
+// object of `kind`; returns the count (5, 7, or 0 for another kind, leaving the
+// lists untouched).
+int NIcanObjAttrList(int32_t kind, int32_t period, int32_t length, uint32_t* ids, uint32_t* values);
+
+// Configures and opens the unit's object of `code` (0x000-0x780, a multiple of
+// 0x80) as "<port name>::STD<code + Iden>"; the handle goes to its UnitCanObj
+// slot. An object still open in that slot is closed first.
+int OpenNIcanOperObj(int32_t code, int32_t kind, int32_t portIndex, int32_t unit);
+// Opens the set of objects the unit's Manf, Prod and channel status words call for.
+int OpenNIcanObject(int32_t portIndex, int32_t unit);
+// Closes the unit's objects 0x180, 0x280, 0x200, 0x300, then every other open
+// slot; each slot is zeroed once its object is closed. The first failing close
+// ends the call with its index.
+int NIcanObjClose(int32_t unit);
+
+// CANopen NMT command to the unit's node: up to 5 tries, 20 ms after each failure.
+int CanNMTserv(int32_t portIndex, int32_t unit, int32_t command);
+inline constexpr int kNmtUnitOff = 0x3301;  // the unit's state is off the system
+// One SDO request: 0x600 + Iden, {command, index lo, hi, subindex, value lo, hi, 0, 0}.
+int CanSdoServ(int32_t portIndex, int32_t unit, int32_t command, int32_t index, int32_t subindex,
+               int32_t value);
+// One remote frame of `length` (0-8) for identifier bits 0-15.
+int CanRemoteRequest(int32_t portIndex, int32_t identifier, int32_t length);
+// One frame by the open-frame rules on GlobalObj[port] (port 0-3); the system
+// sends only SYNC with it: (port, 0x80, 0, 0, 0, 0, 0, 0).
+int SendOpenFrame(int32_t port, int32_t code, int32_t node, int32_t command, int32_t a, int32_t b,
+                  int32_t d1, int32_t d2);
+
+// Configures and opens the port's network interface (PortTab Name) at the bit
+// rate of its node record; the handle goes to the port's Handle.
+int OpenNInetIntfObj(int32_t host, int32_t nodeIndex, int32_t portIndex);
+// Closes the port's network interface; Handle keeps its value (Open guards it).
+int CloseNInetIntfObj(int32_t portIndex);
+
+// Object write sequence: wait for the write state, unless that answered 5 stop
+// and start the object (after a bounded poll of the pending writes when it
+// answered 6), then write the 8 bytes. NIcanLastStatus gets the write's status
+// and NIcanLastOp the label; returns that status's index. A negative time-out
+// counts as 0.
+int NIcanObjWriteSeq(uint32_t object, const uint8_t data[8], int32_t writeTimeoutMs,
+                     const char* label);
+// Object read sequence: remote request (length 8) for `identifier` on the port,
+// a wait for the object's read state (its status not used), one read. `data`
+// gets the 8 data bytes read, `readStatus` (if given) the read's raw status.
+// Returns the request's index when it failed, else the read's.
+int NIcanObjReadSeq(int32_t portIndex, int32_t identifier, uint32_t object, int32_t readTimeoutMs,
+                    const char* label, uint8_t data[8], uint32_t* readStatus = nullptr);
+
+// Timing of the sequences.
+inline constexpr int32_t kNmtTries = 5;
+inline constexpr int32_t kNmtRetryPauseMs = 20;
+inline constexpr int32_t kWritePollPauseMs = 30;
+
+}  // namespace tavrin
