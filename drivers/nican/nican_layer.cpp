@@ -340,6 +340,17 @@ int SendOpenFrame(int32_t port, int32_t code, int32_t node, int32_t command, int
     return NIcanStatusCheck(WriteNIcanFrame(GlobalObj[port], frame), "SendOpenFrame(): ncWrite");
 }
 
+void NetIntfAttrList(uint32_t bitRate, uint32_t readQueue, uint32_t* ids, uint32_t* values) {
+    const uint32_t listIds[kNetAttrCount] = {
+        nican::kAttrBaudRate,         nican::kAttrStartOnOpen, nican::kAttrReadQueueLength,
+        nican::kAttrWriteQueueLength, nican::kAttrFilter1,     nican::kAttrFilter2,
+        nican::kAttrFilter3,          nican::kAttrFilter4};
+    const uint32_t listValues[kNetAttrCount] = {bitRate,    1, readQueue,  0,
+                                                0xCFFFFFFF, 0, 0xCFFFFFFF, 0};
+    std::memcpy(ids, listIds, sizeof listIds);
+    std::memcpy(values, listValues, sizeof listValues);
+}
+
 int OpenNInetIntfObj(int32_t host, int32_t nodeIndex, int32_t portIndex) {
     (void)host;  // the node index already holds it
     int32_t portOfNode = portIndex - 2 * nodeIndex;
@@ -349,19 +360,12 @@ int OpenNInetIntfObj(int32_t host, int32_t nodeIndex, int32_t portIndex) {
     }
     char name[kPortNameBytes];
     PortName(portIndex, name, sizeof name);
-    const uint32_t ids[] = {nican::kAttrBaudRate,        nican::kAttrStartOnOpen,
-                            nican::kAttrReadQueueLength, nican::kAttrWriteQueueLength,
-                            nican::kAttrFilter1,         nican::kAttrFilter2,
-                            nican::kAttrFilter3,         nican::kAttrFilter4};
-    const uint32_t values[] = {static_cast<uint32_t>(NodeTab[nodeIndex].PortBaud[portOfNode]),
-                               1,
-                               200,
-                               0,
-                               0xCFFFFFFF,
-                               0,
-                               0xCFFFFFFF,
-                               0};
-    int r = NIcanStatusCheck(ncConfig(name, 8, ids, values), "OpenNInetIntfObj(): ncConfig()");
+    uint32_t ids[kNetAttrCount];
+    uint32_t values[kNetAttrCount];
+    NetIntfAttrList(static_cast<uint32_t>(NodeTab[nodeIndex].PortBaud[portOfNode]), 200, ids,
+                    values);
+    int r = NIcanStatusCheck(ncConfig(name, kNetAttrCount, ids, values),
+                             "OpenNInetIntfObj(): ncConfig()");
     if (r > 0) return r;
     return NIcanStatusCheck(ncOpenObject(name, &PortTab[portIndex].Handle),
                             "OpenNInetIntfObj(): ncOpenObject()");

@@ -71,6 +71,11 @@ int CanRemoteRequest(int32_t portIndex, int32_t identifier, int32_t length);
 int SendOpenFrame(int32_t port, int32_t code, int32_t node, int32_t command, int32_t a, int32_t b,
                   int32_t d1, int32_t d2);
 
+// Fills ids/values (kNetAttrCount entries each) with the attribute list of a
+// network interface at `bitRate` bit/s with a read queue of `readQueue` frames.
+inline constexpr int kNetAttrCount = 8;
+void NetIntfAttrList(uint32_t bitRate, uint32_t readQueue, uint32_t* ids, uint32_t* values);
+
 // Configures and opens the port's network interface (PortTab Name) at the bit
 // rate of its node record; the handle goes to the port's Handle.
 int OpenNInetIntfObj(int32_t host, int32_t nodeIndex, int32_t portIndex);

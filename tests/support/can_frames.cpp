@@ -75,4 +75,12 @@ std::vector<nican::CanFrame> DriverFrames(int bus) {
     return frames;
 }
 
+std::vector<nican::CallRecord> CallsOf(nican::EntryPoint entry) {
+    std::vector<nican::CallRecord> calls;
+    for (const auto& call : nican::Calls()) {
+        if (call.Entry == entry) calls.push_back(call);
+    }
+    return calls;
+}
+
 }  // namespace tavrin::test

@@ -1,6 +1,6 @@
-// Frame-exact assertions for CAN traffic on the virtual bus: identifier, remote
-// flag, length and the data bytes below the length (bytes past it are not
-// significant). A mismatch names the first field or byte that differs.
+// Frame-exact assertions for CAN traffic on the virtual bus, and journal look-ups: identifier,
+// remote flag, length and the data bytes below the length (bytes past it are not significant). A
+// mismatch names the first field or byte that differs.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -30,5 +30,7 @@ FrameSpec RemoteFrame(uint32_t identifier, uint8_t length);
 
 // The frames the driver has sent on a bus, from the journal, oldest first.
 std::vector<nican::CanFrame> DriverFrames(int bus);
+// The journal's calls of one entry point, oldest first.
+std::vector<nican::CallRecord> CallsOf(nican::EntryPoint entry);
 
 }  // namespace tavrin::test

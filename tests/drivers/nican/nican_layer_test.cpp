@@ -19,6 +19,7 @@ namespace {
 
 using nican::CallRecord;
 using nican::EntryPoint;
+using test::CallsOf;
 using test::DataFrame;
 using test::DriverFrames;
 using test::FramesAre;
@@ -34,14 +35,6 @@ nican::Fault FaultOn(EntryPoint entry, uint32_t status, int count = 1) {
     fault.Status = status;
     fault.Count = count;
     return fault;
-}
-
-std::vector<CallRecord> CallsOf(EntryPoint entry) {
-    std::vector<CallRecord> out;
-    for (const auto& call : nican::Calls()) {
-        if (call.Entry == entry) out.push_back(call);
-    }
-    return out;
 }
 
 std::vector<std::string> ConfiguredNames() {
