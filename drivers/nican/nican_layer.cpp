@@ -28,10 +28,6 @@ bool ValidUnit(int32_t unit) {
     return unit >= 0 && unit < kUnitCount;
 }
 
-uint32_t TimeoutArg(int32_t ms) {
-    return ms < 0 ? 0u : static_cast<uint32_t>(ms);
-}
-
 void SetLastOp(const char* label) {
     std::snprintf(NIcanLastOp, sizeof NIcanLastOp, "%s", label);
 }
@@ -378,7 +374,7 @@ int CloseNInetIntfObj(int32_t portIndex) {
 
 int NIcanObjWriteSeq(uint32_t object, const uint8_t data[8], int32_t writeTimeoutMs,
                      const char* label) {
-    uint32_t timeout = TimeoutArg(writeTimeoutMs);
+    uint32_t timeout = NIcanTimeoutMs(writeTimeoutMs);
     uint32_t state = 0;
     uint32_t s = ncWaitForState(object, nican::kStateWriteSuccess, timeout, &state);
     if (s != kWaitWriteAtOnce) {
@@ -395,7 +391,7 @@ int NIcanObjReadSeq(int32_t portIndex, int32_t identifier, uint32_t object, int3
                     const char* label, uint8_t data[8], uint32_t* readStatus) {
     if (int r = CanRemoteRequest(portIndex, identifier, 8)) return r;
     uint32_t state = 0;
-    ncWaitForState(object, kReadWaitStates, TimeoutArg(readTimeoutMs), &state);
+    ncWaitForState(object, kReadWaitStates, NIcanTimeoutMs(readTimeoutMs), &state);
     uint8_t record[nican::kTimedDataBytes] = {};
     uint32_t s = ncRead(object, sizeof record, record);
     if (readStatus != nullptr) *readStatus = s;

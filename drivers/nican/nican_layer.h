@@ -82,6 +82,11 @@ int OpenNInetIntfObj(int32_t host, int32_t nodeIndex, int32_t portIndex);
 // Closes the port's network interface; Handle keeps its value (Open guards it).
 int CloseNInetIntfObj(int32_t portIndex);
 
+// A host time-out in ms as the driver takes it: a negative one counts as 0.
+inline uint32_t NIcanTimeoutMs(int32_t ms) {
+    return ms < 0 ? 0u : static_cast<uint32_t>(ms);
+}
+
 // Object write sequence: wait for the write state, unless that answered 5 stop
 // and start the object (after a bounded poll of the pending writes when it
 // answered 6), then write the 8 bytes. NIcanLastStatus gets the write's status

@@ -70,7 +70,7 @@ struct FrameRecord {
 };
 
 // The journal keeps the most recent kJournalLimit calls and frames each.
-inline constexpr size_t kJournalLimit = 100000;
+inline constexpr size_t kJournalLimit = 10000;
 NICAN_EXPORT std::vector<CallRecord> Calls();
 NICAN_EXPORT std::vector<FrameRecord> Frames();
 NICAN_EXPORT void ClearJournal();
