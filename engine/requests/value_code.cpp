@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/calib/calib.h"
 #include "platform/clock/clock.h"
 
 namespace tavrin {

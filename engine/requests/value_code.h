@@ -24,10 +24,6 @@ inline constexpr int kStringItemChars = 60;
 // 16 characters ("0" and 15 codes), and the terminator.
 inline constexpr int kDecodedTextBytes = kStringItemChars + 1;
 
-// The physical value that stands for "no value"; a float the coding cannot
-// carry (non-finite, or a text of 16 or more characters) is coded as it.
-inline constexpr float kNoValue = -99999.0f;
-
 // The item size announced by an item's first byte.
 int ValueCodeSize(uint8_t first);
 // The size by the number rule alone, from the count in the low nibble.
@@ -40,7 +36,8 @@ inline constexpr bool IsStringHeader(uint8_t first) {
 int EncodeIntCode(const int32_t* value, uint8_t* out);
 
 // "%f" text of *value with the trailing '0' characters removed ("12." keeps
-// its point). A non-finite value is coded as -99999.0. At most 15 characters
+// its point). A non-finite value is coded as the no-value mark -99999.0
+// (kNoValue, engine/calib/calib.h). At most 15 characters
 // are packed (out receives at most 8 bytes); a longer text has size 0 and its
 // count modulo 16 in the low nibble.
 int EncodeFloatCode(const float* value, uint8_t* out);
