@@ -29,8 +29,11 @@ int ReadGroupFile(int32_t g) {
         }
         if (nd == kListEnd || pr == kListEnd || un == kListEnd || ch == kListEnd) continue;
 
-        int32_t m = w.Decimal(6) - 1;
-        if (m >= 0 && m < kGroupMembers) {
+        // Member numbers 1-16; tested before the subtraction, which a far-out
+        // number would overflow.
+        const int32_t member = w.Decimal(6);
+        if (member >= 1 && member <= kGroupMembers) {
+            const int32_t m = member - 1;
             GroupTable[g][m] = GroupMember{static_cast<uint8_t>(hs), static_cast<uint8_t>(nd),
                                            static_cast<uint8_t>(pr), static_cast<uint8_t>(un),
                                            static_cast<uint8_t>(ch)};

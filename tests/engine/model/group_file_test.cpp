@@ -64,6 +64,17 @@ TEST_F(GroupFile, FillsMembersAndTheSpecialAddresses) {
     EXPECT_EQ(ErrorRecord.ErrorCount, 0);
 }
 
+// Member numbers far outside 1-16 (one reads as the lowest int) store nothing,
+// while the kind word still takes effect.
+TEST_F(GroupFile, FarOutMemberNumbersStoreNothing) {
+    WriteFile("Group_m1.txt",
+              "h\nM 0 0 0 1 2 -99999999999 Read\nM 0 0 0 3 4 99999999999 Write\nEnd 99\n");
+    ASSERT_EQ(ReadGroupFile(0), 0);
+    for (int m = 0; m < 16; ++m) EXPECT_EQ(GroupTable[0][m].Hs, 99) << m;
+    ExpectAddress(ReadAddr, 0, 1, 2);
+    ExpectAddress(WriteAddr, 0, 3, 4);
+}
+
 TEST_F(GroupFile, ReadsAtMostSixteenLinesAndStopsAtTheEndOfTheFile) {
     std::string text = "h\n";
     for (int i = 0; i < 20; ++i) {
