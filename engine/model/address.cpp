@@ -23,28 +23,27 @@ int GetUnitIndex(int32_t hs, int32_t nd, int32_t pr, int32_t un, int32_t* node, 
 }
 
 int GetChanFragment(int32_t unit, int32_t ch, int32_t* frag, int32_t* pos) {
-    int r = ch < 0 ? 1 : 0;
-    int k = 0;
     if (unit < 0 || unit >= kUnitCount) {
-        r = ErrStructure;
-    } else if (UnitTab[unit].ChanBytes == 0) {
+        *frag = 19;
+        *pos = 9;
+        return ErrStructure;
+    }
+    int r = ch < 0 ? 1 : 0;
+    int32_t k = 0;
+    if (UnitTab[unit].ChanBytes == 0) {
         r = ErrZeroChanBytes;
     } else {
         k = UnitTab[unit].FragBytes / UnitTab[unit].ChanBytes;
     }
-    int32_t f = 0, p = 0;
-    int32_t steps = ch < 66 ? ch : 66;
-    for (int32_t i = 0; i < steps && unit >= 0 && unit < kUnitCount; ++i) {
-        ++p;
-        if (p >= k) {
-            p = 0;
-            ++f;
-            if (f >= kFragCount) {
-                r = ErrFragmentMax;
-                break;
-            }
-        }
-    }
+    // The slot is reached by stepping min(ch, 66) places through fragments of k
+    // channels; a fragment of no channel (k = 0) still moves one fragment per
+    // step. The closed form gives the same slot, and the walk fails as soon as
+    // it would enter fragment 18.
+    const int32_t steps = ch < 0 ? 0 : (ch < kChanCount ? ch : kChanCount);
+    const int32_t perFrag = k > 0 ? k : 1;
+    const int32_t f = steps / perFrag;
+    const int32_t p = steps % perFrag;
+    if (f >= kFragCount) r = ErrFragmentMax;
     if (r == 0) {
         *frag = f;
         *pos = p;

@@ -120,3 +120,44 @@ TEST(ChanValue, RefusesSlotsPastTheFragment) {
 
 }  // namespace
 }  // namespace tavrin
+
+namespace tavrin {
+namespace {
+
+// The slot of every channel for every channel size and fragment size, against
+// the place-by-place walk it stands for.
+TEST(GetChanFragment, MatchesThePlaceByPlaceWalk) {
+    for (int chanBytes = 0; chanBytes <= 9; ++chanBytes) {
+        for (int fragBytes = 0; fragBytes <= 8; ++fragBytes) {
+            UnitTab[5].ChanBytes = static_cast<uint8_t>(chanBytes);
+            UnitTab[5].FragBytes = static_cast<uint8_t>(fragBytes);
+            int k = chanBytes ? fragBytes / chanBytes : 0;
+            for (int32_t ch = -2; ch <= 120; ++ch) {
+                int want = chanBytes == 0 ? 0x201 : (ch < 0 ? 1 : 0);
+                int32_t f = 0, p = 0;
+                for (int32_t i = 0; i < (ch < 66 ? ch : 66); ++i) {
+                    if (++p >= k) {
+                        p = 0;
+                        if (++f >= 18) {
+                            want = 0x301;
+                            break;
+                        }
+                    }
+                }
+                int32_t frag = -1, pos = -1;
+                ASSERT_EQ(GetChanFragment(5, ch, &frag, &pos), want)
+                    << chanBytes << "/" << fragBytes << " ch " << ch;
+                if (want == 0) {
+                    EXPECT_EQ(frag, f);
+                    EXPECT_EQ(pos, p);
+                } else {
+                    EXPECT_EQ(frag, 19);
+                    EXPECT_EQ(pos, 9);
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tavrin
