@@ -1,5 +1,6 @@
 #include "engine/util/test_data.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -105,7 +106,13 @@ int ReadRows(std::FILE* file, std::span<const std::span<int32_t>> rows, int32_t 
                 if (cursor < 0 || cursor >= static_cast<int64_t>(row.size())) return 0;
                 int64_t v = DecimalValue(DataWordTable[t]);
                 if (t == 5 || t == 7 || t == 8) {
-                    v = v * pct / 100;
+                    // A product beyond 64 bits lies far outside the int range anyway.
+                    int64_t product = 0;
+                    if (__builtin_mul_overflow(v, int64_t{pct}, &product)) {
+                        v = (v < 0) != (pct < 0) ? INT32_MIN : INT32_MAX;
+                    } else {
+                        v = product / 100;
+                    }
                     if (t == 5 && v == 0) v = 1;
                 }
                 row[cursor++] = Saturate32(v);
@@ -212,7 +219,7 @@ void MakeRandomData(std::span<int32_t> out, int32_t seed, int32_t k, const char*
     }
     const int64_t low = at(start);
     const int64_t high = at(start + 1);
-    const int64_t pieces = at(start + 2) - 1 >= 1 ? at(start + 2) - 1 : 1;
+    const int64_t pieces = std::max<int64_t>(int64_t{at(start + 2)} - 1, 1);
     const int64_t points = start + 3;
     if (points > kProfilePointsStartMax || points < 0)
         Print(kTexts.StepsTooLarge, Saturate32(points));

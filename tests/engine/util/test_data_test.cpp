@@ -47,6 +47,12 @@ TEST_F(TestDataTest, ReadDataFileScalesWordsFiveSevenAndEight) {
     EXPECT_EQ(ReadDataFile(rows, 1, 0, 50, "d.txt"), 1);
     EXPECT_EQ(a, (std::vector<int32_t>{1, 2, 3, 4, 5, 4, 7, 4, 5}));
     EXPECT_EQ(b, (std::vector<int32_t>{1, 2, 3, 4, 5, 1, 7, 4, 5}));  // word 5 never 0
+
+    // Scaled words far outside the int range saturate instead of overflowing.
+    WriteFile("d.txt", "0 0 0 0 0 999999999999999 0 -999999999999999 7\n");
+    EXPECT_EQ(ReadDataFile(std::span<const std::span<int32_t>>(rows, 1), 1, 0, 2000000000, "d.txt"),
+              1);
+    EXPECT_EQ(a, (std::vector<int32_t>{0, 0, 0, 0, 0, INT32_MAX, 0, INT32_MIN, 140000000}));
 }
 
 TEST_F(TestDataTest, ReadDataFileFillsRowsFromTheirColumn) {
@@ -149,6 +155,19 @@ TEST_F(TestDataTest, MakeRandomDataWithoutPositiveWeightsGivesLowAtOnce) {
     std::vector<int32_t> out(10, 0);
     MakeRandomData(out, 1, 0, "p.txt");
     EXPECT_EQ(out, (std::vector<int32_t>(10, 4)));
+}
+
+TEST_F(TestDataTest, MakeRandomDataWithTheLowestPointCountUsesOnePiece) {
+    // n - 1 of the lowest int: below 1, so one piece over all ten bins.
+    WriteFile("p.txt", "0 10 -2147483648 5 5\n");
+    std::vector<int32_t> out(200, -1);
+    MakeRandomData(out, 1, 0, "p.txt");
+    int32_t highest = 0;
+    for (int32_t v : out) {
+        ASSERT_TRUE(v >= 0 && v < 10) << v;
+        highest = v > highest ? v : highest;
+    }
+    EXPECT_GT(highest, 0) << "every bin weighted, not all outputs low";
 }
 
 TEST_F(TestDataTest, MakeRandomDataWarnsOfLargeWeightsAndFarProfiles) {
