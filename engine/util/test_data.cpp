@@ -20,7 +20,6 @@ struct TestDataTextsRec {
     const char* OpenLineFile;
     const char* StepsTooLarge;
     const char* PmaxTooLarge;
-    const char* ProfileRangeTooLarge;
     const char* SumOverflow;
     const char* NoAverage;
 };
@@ -30,7 +29,6 @@ constexpr TestDataTextsRec kTexts = {
     "\n Open file (%s) ERROR !!!",
     "\n Err: Summ of STEPs=%d is too large !",
     "\n Warn: P_max=%d too large [temp of random]=1/P_max !",
-    "\n Err: profile range %lld too large !",
     "\n Err: SUMM_buff overflow: SM_B=0x7FF0 ",
     "\n Err: AVERAGE_buff can't be calculated: SM_B<=0 ",
 };
@@ -228,7 +226,8 @@ void MakeRandomData(std::span<int32_t> out, int32_t seed, int32_t k, const char*
     std::vector<int64_t> weight;
     int64_t pmax = 0;
     if (bins > kMaxProfileBins) {
-        Print(kTexts.ProfileRangeTooLarge, static_cast<long long>(bins));
+        // Too many bins to hold: refused with the message for an oversized profile.
+        Print(kTexts.StepsTooLarge, Saturate32(bins));
     } else if (bins > 0) {
         weight.assign(static_cast<size_t>(bins), 0);
         const int64_t width = bins / pieces;

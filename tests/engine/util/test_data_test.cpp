@@ -170,6 +170,16 @@ TEST_F(TestDataTest, MakeRandomDataWithTheLowestPointCountUsesOnePiece) {
     EXPECT_GT(highest, 0) << "every bin weighted, not all outputs low";
 }
 
+TEST_F(TestDataTest, MakeRandomDataRefusesARangeTooWideToHold) {
+    // 2^30 bins would need gigabytes of weights: refused, every output low.
+    WriteFile("p.txt", "3 1073741827 2 5 5\n");
+    std::vector<int32_t> out(10, -1);
+    CaptureStdout();
+    MakeRandomData(out, 1, 0, "p.txt");
+    EXPECT_EQ(GetCapturedStdout(), "\n Err: Summ of STEPs=1073741824 is too large !");
+    EXPECT_EQ(out, (std::vector<int32_t>(10, 3)));
+}
+
 TEST_F(TestDataTest, MakeRandomDataWarnsOfLargeWeightsAndFarProfiles) {
     WriteFile("p.txt", "0 4 2 200 200\n");
     std::vector<int32_t> out(20);
