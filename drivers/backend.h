@@ -114,7 +114,7 @@ inline constexpr int DeliveredChannelResult(int32_t ch) {
     return -(ch + 1);
 }
 inline constexpr int32_t DeliveredChannelOf(int result) {
-    return -result - 1;
+    return -(result + 1);  // no overflow for any negative result
 }
 
 // Address-failure bases of unit-level back ends (CAN families and simulator).

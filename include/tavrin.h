@@ -56,6 +56,16 @@ TAVRIN_EXPORT int32_t RawToPhysLimits_D(int32_t raw, int32_t refRaw, int32_t kin
                                         float d, float e, float f, float g, float h, float fs,
                                         int32_t set, float* value, int32_t* limitClass);
 
+/* Sends the zero-terminated text in `text` (double quotes removed, cut to 60
+ * characters) to unit (h, n, p, u), channel 0. On failure `text` is overwritten
+ * with " SENDING STRING ERROR: %xh " and the code. Returns 0 or the code. */
+TAVRIN_EXPORT int32_t SendDCSstring_D(int32_t h, int32_t n, int32_t p, int32_t u, char* text);
+
+/* Takes a text from unit (h, n, p, u), channel 0, into `text` (double quotes
+ * removed, at most 60 characters), or on failure " TAKING  STRING ERROR: %xh "
+ * with the code. Returns 0 or the code. */
+TAVRIN_EXPORT int32_t TakeDCSstring_D(int32_t h, int32_t n, int32_t p, int32_t u, char* text);
+
 #ifdef __cplusplus
 }
 #endif

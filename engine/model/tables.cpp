@@ -36,6 +36,8 @@ float LimitTable[kLimitSets][kLimitValues];
 int32_t LimitFileLoaded;
 WatchEntry EventWatchTable[kWatchCount];
 int32_t EventWatchCursor;
+bool EventCursorReset = true;
+uint32_t EventCount;
 GroupMember GroupTable[kGroupCount][kGroupMembers];
 ScanDoneRec ScanDoneMask[2];
 uint32_t UnitCanObj[kUnitCount][kCanObjSlots];
@@ -53,6 +55,9 @@ uint32_t DataValue;
 int32_t DesiredSystState;
 uint32_t ScanCounter;
 uint32_t LoopBackValue;
+
+uint32_t StatusWord = 64;
+uint32_t RawValue;
 
 AddrWords CurrAddress;
 float CurrValue;

@@ -178,6 +178,8 @@ extern float LimitTable[kLimitSets][kLimitValues];
 extern int32_t LimitFileLoaded;  // 1 once the conversion export has read the limit file
 extern WatchEntry EventWatchTable[kWatchCount];
 extern int32_t EventWatchCursor;
+extern bool EventCursorReset;  // true until the first WaitDCSevent call of the process
+extern uint32_t EventCount;    // event values delivered since load; never reset
 extern GroupMember GroupTable[kGroupCount][kGroupMembers];
 extern ScanDoneRec ScanDoneMask[2];
 extern uint32_t UnitCanObj[kUnitCount][kCanObjSlots];
@@ -198,6 +200,11 @@ extern int32_t DesiredSystState;
 extern uint32_t ScanCounter;
 // The simulator's loop-back: the 16-bit value last written to the Write address.
 extern uint32_t LoopBackValue;
+
+// Out words of the status and data reads: the executor's reply words, the
+// channel start-up's readings.
+extern uint32_t StatusWord;  // 64 at load; also SendDCSstate's read of the old word
+extern uint32_t RawValue;
 
 // Words of the current request.
 extern AddrWords CurrAddress;

@@ -1,0 +1,40 @@
+// The system state transitions of a SystStat request: the whole system moves
+// level by level towards a desired state, and the level reached is kept in the
+// low byte of SystStatus (bits 8-15 are kept):
+//   0 closed, 1 failed or closed with errors, 4 nodes open, 5 unit start failed,
+//   8 units open, 72 channels started, 73 channel start failed.
+// The level tested is the state bits 2-3 of SystStatus. The first failing
+// operation ends a pass and is its result; nothing opened before it is undone.
+#pragma once
+
+#include <cstdint>
+
+namespace tavrin {
+
+// Low byte values of SystStatus set here.
+inline constexpr uint32_t kSystClosed = 0;
+inline constexpr uint32_t kSystFailed = 1;
+inline constexpr uint32_t kSystNodesOpen = 4;
+inline constexpr uint32_t kSystUnitsFailed = 5;
+inline constexpr uint32_t kSystUnitsOpen = 8;
+inline constexpr uint32_t kSystChansStarted = 72;
+inline constexpr uint32_t kSystChansFailed = 73;
+
+// desired & 12: 0 close, 4 open the nodes, 8 also start the units, 12 as 8 and,
+// with desired & 0xC0 = 0x40, also start the channels. The result of the last
+// pass made (0 if none).
+int SetSystState(int32_t desired);
+
+// InitDCShost, then every configured port of a configured node.
+int OpenSystNodes();
+// Every configured unit on a ready port.
+int OpenSystUnits();
+// Group files, the start-up SYNC frames and the first readings of the ready channels.
+int StartSystChans();
+// Every ready unit and node, and the host; the level is 1 when any error has
+// been recorded since load.
+int CloseSyst();
+// Closes everything, ignoring every result; SystStatus is left as it is.
+int CloseSystForced();
+
+}  // namespace tavrin
