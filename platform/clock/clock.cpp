@@ -11,6 +11,7 @@ namespace {
 bool manual = false;
 int64_t manualNowMs = 0;
 int64_t manualSlept = 0;
+int64_t manualStepPerRead = 0;
 std::time_t manualStartEpoch = 0;
 
 TimeOfDay FromTm(const std::tm& t, int ms) {
@@ -32,7 +33,10 @@ void SleepMs(int32_t ms) {
 }
 
 int64_t MonotonicMs() {
-    if (manual) return manualNowMs;
+    if (manual) {
+        manualNowMs += manualStepPerRead;
+        return manualNowMs;
+    }
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
@@ -63,6 +67,7 @@ void UseManualClock(const TimeOfDay& start) {
     manualStartEpoch = timegm(&t);  // the manual clock keeps its own time zone: UTC
     manualNowMs = start.Millisecond;
     manualSlept = 0;
+    manualStepPerRead = 0;
     manual = true;
 }
 
@@ -78,6 +83,9 @@ bool ManualClockActive() {
 }
 int64_t ManualSleptMs() {
     return manualSlept;
+}
+void SetManualClockStepPerRead(int64_t ms) {
+    manualStepPerRead = ms > 0 ? ms : 0;
 }
 
 }  // namespace tavrin::platform

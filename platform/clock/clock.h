@@ -29,5 +29,9 @@ void UseSystemClock();
 bool ManualClockActive();
 // Total milliseconds slept through SleepMs since the manual clock was installed.
 int64_t ManualSleptMs();
+// Makes every MonotonicMs read of the manual clock move it forward by `ms`
+// first (0, the default, stops it), so that a loop that waits on the clock
+// without sleeping comes to its end in a test.
+void SetManualClockStepPerRead(int64_t ms);
 
 }  // namespace tavrin::platform
