@@ -66,6 +66,21 @@ TAVRIN_EXPORT int32_t SendDCSstring_D(int32_t h, int32_t n, int32_t p, int32_t u
  * with the code. Returns 0 or the code. */
 TAVRIN_EXPORT int32_t TakeDCSstring_D(int32_t h, int32_t n, int32_t p, int32_t u, char* text);
 
+/* One request by function code and channel address (host, node, port, unit,
+ * channel). Returns the error code, also written to *error; *value and *status
+ * receive the request's value and status word. A negative code is used by its
+ * absolute value (for ReadAll, 144, it reads the limit classes instead). */
+TAVRIN_EXPORT int32_t SetGetByAddress_D(int32_t* host, int32_t* node, int32_t* port,
+                                        int32_t* unit, int32_t* chan, int32_t* code,
+                                        int32_t* data, float* value, uint32_t* status,
+                                        int32_t* error);
+
+/* Reads and executes the next line of the control script at `path` (the path
+ * is used when the script is opened; later calls go on with the open file).
+ * `out` (at least 68 bytes) receives the taken text on a TakeStri line;
+ * *line receives the number of lines read since the script was opened. */
+TAVRIN_EXPORT int32_t MakeNextControl_D(char* path, char* out, int32_t* line);
+
 #ifdef __cplusplus
 }
 #endif

@@ -79,6 +79,29 @@ uint32_t SystemFlags;
 int32_t MailboxInts[4];
 float MailboxFloats[4];
 
+int32_t HostTimeout = 5;
+int32_t ClientHostParam = 1;
+int32_t FirstCallFlag;
+
+uint32_t ReqDoneCount = 1;
+uint32_t EventDoneCount = 1;
+uint32_t ScanDoneCount = 1;
+uint32_t ScriptDoneCount = 1;
+uint32_t ScanDoneFlag = 1;
+AddrWords ScanCursor;
+int32_t ScanStartFlag = 1;
+int32_t ScanResetFlag = 1;
+int32_t PortWrapCount;
+int64_t CycleStartTime;
+int32_t EventScanCursor;
+int32_t EventScanFirst = 1;
+
+std::FILE* ScriptFile;
+int32_t ScriptReopen = 1;
+int32_t ScriptLineCount;
+int32_t ScriptWaitMs;
+int64_t ScriptWaitStart;
+
 uint8_t RequMess[kMessBytes];
 uint8_t RespMess[kMessBytes];
 int32_t RequestCounter = 1;

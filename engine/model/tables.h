@@ -231,6 +231,34 @@ extern uint32_t SystemFlags;
 extern int32_t MailboxInts[4];
 extern float MailboxFloats[4];
 
+// The client's copies of system values, refreshed from host replies.
+extern int32_t HostTimeout;      // 5 at load: request time-out in seconds; the wait lasts half
+extern int32_t ClientHostParam;  // 1 at load
+extern int32_t FirstCallFlag;    // 0 before the first SetGetByAddress_D call, 1 after its
+                                 // set-up, 2 once a request has been taken
+
+// The server cycle: counters that report finished work (1 at load; they hand
+// out their value and skip 0 when they wrap), and the channel scan.
+extern uint32_t ReqDoneCount;
+extern uint32_t EventDoneCount;
+extern uint32_t ScanDoneCount;
+extern uint32_t ScriptDoneCount;
+extern uint32_t ScanDoneFlag;    // 1 at load: no scan cycle under way
+extern AddrWords ScanCursor;     // where the scan stands
+extern int32_t ScanStartFlag;    // 1 at load: the next scan call starts a cycle
+extern int32_t ScanResetFlag;    // 1 at load: that start resets ScanCursor
+extern int32_t PortWrapCount;    // full passes of the port search since the last SYNC
+extern int64_t CycleStartTime;   // monotonic milliseconds of the current cycle's start
+extern int32_t EventScanCursor;  // next EventWatchTable entry of the event scan
+extern int32_t EventScanFirst;   // 1 at load: the first event scan resets the cursor
+
+// The control script being run (one at a time).
+extern std::FILE* ScriptFile;
+extern int32_t ScriptReopen;     // 1 at load: open the script from its path on the next call
+extern int32_t ScriptLineCount;  // lines read since the script was opened
+extern int32_t ScriptWaitMs;     // milliseconds of the running wait, 0 = none
+extern int64_t ScriptWaitStart;  // monotonic milliseconds when the wait began
+
 // The request and response message buffers (layout in engine/requests/message.h).
 extern uint8_t RequMess[kMessBytes];
 extern uint8_t RespMess[kMessBytes];

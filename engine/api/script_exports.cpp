@@ -1,0 +1,9 @@
+// MakeNextControl_D: the next line of a control script.
+#include "engine/model/tables.h"
+#include "engine/script/control_script.h"
+#include "tavrin.h"
+
+extern "C" TAVRIN_EXPORT int32_t MakeNextControl_D(char* path, char* out, int32_t* line) {
+    tavrin::EnsureSystemSetUp();
+    return tavrin::MakeNextControl(path, out, line);
+}

@@ -1,0 +1,296 @@
+#include "engine/requests/channel_scan.h"
+
+#include <cstdio>
+
+#include "display/console/console.h"
+#include "drivers/nican/nican_layer.h"
+#include "engine/errors/error_record.h"
+#include "engine/model/address.h"
+#include "engine/model/tables.h"
+#include "engine/model/time_text.h"
+#include "engine/operations/data_ops.h"
+#include "engine/operations/string_event_ops.h"
+#include "engine/requests/func_code.h"
+#include "engine/requests/message.h"
+#include "engine/requests/scan_dump.h"
+#include "platform/clock/clock.h"
+
+namespace tavrin {
+
+namespace {
+
+// The scan covers node 0 of host 0: its two CAN ports, 16 units each, and
+// channels 0-63 of every unit (64 and 65 are never scanned).
+constexpr int kScanPorts = 2;
+constexpr int kScanUnits = 16;
+constexpr int kScanChans = 64;
+constexpr uint32_t kAllDone = 0xFFFFFFFF;
+constexpr uint8_t kNotAddressed = 100;
+constexpr int32_t kSyncCode = 0x80;  // CANopen SYNC: identifier 0x080, no data
+constexpr int32_t kSyncPauseMs = 100;
+constexpr int32_t kSyncRepeatPauseMs = 30;
+constexpr int64_t kSyncRepeatAfterSeconds = 5;
+constexpr uint32_t kClassNotMeasured = 11;  // Csts & 15: ready (8) with class 3
+constexpr uint32_t kWatchMode = 128;        // EventWatchTable entry that is watched
+// Event lines on the console need this option bit besides FlagConsoleQuiet; no
+// option set-up sets it.
+constexpr uint32_t kFlagEventConsole = 0x0004;
+
+bool PortReady(int32_t port) {
+    return IsReady(NodeTab[0].Psts[port]);
+}
+
+// A unit the scan reads: ready, with the read mode exactly periodic.
+bool IsScannedUnit(const UnitRec& unit) {
+    return StateOf(unit.Usts) == kStateReady && (unit.Usts & kReadModeMask) == kReadPeriodic;
+}
+
+bool IsPeriodicOnly(uint32_t csts) {
+    return (csts & kReadModeMask) == kReadPeriodic;
+}
+
+// SYNC frame on a CAN port of node 0, on the handle the port was opened with.
+int32_t SendSync(int32_t port) {
+    GlobalObj[port] = PortTab[PortIndex(0, port)].Handle;
+    return SendOpenFrame(port, kSyncCode, 0, 0, 0, 0, 0, 0);
+}
+
+int64_t SecondsSinceCycleStart() {
+    return (platform::MonotonicMs() - CycleStartTime) / 1000;
+}
+
+void MarkChannelDone(int32_t port, int32_t unit, int32_t chan) {
+    ScanDoneRec& done = ScanDoneMask[port];
+    done.ChanMask[unit][chan / 32] |= 1u << (chan % 32);
+    const uint32_t* words = done.ChanMask[unit];
+    if (words[0] == kAllDone && words[1] == kAllDone && words[2] == kAllDone) {
+        done.UnitMask |= 1u << unit;
+    }
+}
+
+bool BothPortsDone() {
+    return ScanDoneMask[0].UnitMask == kAllDone && ScanDoneMask[1].UnitMask == kAllDone;
+}
+
+// The cycle start: a SYNC frame on every ready port (real hardware only), and
+// every ready, periodic channel of a scanned unit marked as not measured. A
+// unit's done bit is cleared only when it has such a channel, so a unit
+// without one cannot hold the cycle open.
+int32_t StartCycle() {
+    CycleStartTime = platform::MonotonicMs();
+    if (ScanResetFlag == 1) {
+        ScanCursor = AddrWords{};
+        ScanResetFlag = 0;
+    }
+    ScanStartFlag = 0;
+    for (int32_t port = 0; port < kScanPorts; ++port) {
+        if (HostTab.Simulate == 0 && PortReady(port)) {
+            if (int32_t r = SendSync(port)) return r;
+            platform::SleepMs(kSyncPauseMs);
+        }
+        ScanDoneRec& done = ScanDoneMask[port];
+        for (int32_t u = 0; u < kScanUnits; ++u) {
+            int32_t node = 0, unit = 0;
+            if (GetUnitIndex(0, 0, port, u, &node, &unit) != 0) continue;
+            UnitRec& rec = UnitTab[unit];
+            if (!IsScannedUnit(rec)) continue;
+            bool marked = false;
+            for (int32_t c = 0; c < kScanChans; ++c) {
+                int32_t frag = 0, pos = 0;
+                if (GetChanFragment(unit, c, &frag, &pos) != 0) break;
+                uint32_t& csts = rec.Csts[frag][pos];
+                if (StateOf(csts) == kStateReady && IsPeriodicOnly(csts)) {
+                    csts |= kClassFault;
+                    done.ChanMask[u][c / 32] &= ~(1u << (c % 32));
+                    marked = true;
+                }
+            }
+            if (marked) done.UnitMask &= ~(1u << u);
+        }
+    }
+    ScanCursor = AddrWords{};
+    CurrAddress = AddrWords{};
+    return 0;
+}
+
+// Port search: moves the cursor to a ready port of node 0; a port of 2, left
+// by the previous step, counts as not ready. Every time the search passes the
+// last port it counts a full pass. False after both ports were found not ready.
+bool FindReadyPort() {
+    for (int looked = 0;;) {
+        if (ScanCursor.Pr < kScanPorts) {
+            if (PortReady(ScanCursor.Pr)) break;
+            if (++looked == kScanPorts) return false;
+        }
+        if (++ScanCursor.Pr >= kScanPorts) {
+            ScanCursor.Pr = 0;
+            ++PortWrapCount;
+        }
+    }
+    CurrAddress.Hs = ScanCursor.Hs;
+    CurrAddress.Nd = ScanCursor.Nd;
+    CurrAddress.Pr = ScanCursor.Pr;
+    return true;
+}
+
+// Unit + 1 in channel-major order: past unit 15 the channel advances, past
+// channel 63 the port.
+void AdvanceCursor() {
+    if (++ScanCursor.Un < kScanUnits) return;
+    ScanCursor.Un = 0;
+    if (++ScanCursor.Ch < kScanChans) return;
+    ScanCursor.Ch = 0;
+    ++ScanCursor.Pr;
+}
+
+// Unit search: moves the cursor to the next scanned unit; false when it ran
+// past the last port.
+bool FindScannedUnit(int32_t* unitIndex) {
+    while (ScanCursor.Pr < kScanPorts) {
+        int32_t node = 0;
+        if (GetUnitIndex(0, 0, ScanCursor.Pr, ScanCursor.Un, &node, unitIndex) == 0 &&
+            IsScannedUnit(UnitTab[*unitIndex])) {
+            break;
+        }
+        AdvanceCursor();
+    }
+    CurrAddress.Pr = ScanCursor.Pr;
+    CurrAddress.Un = ScanCursor.Un;
+    CurrAddress.Ch = ScanCursor.Ch;
+    return ScanCursor.Pr < kScanPorts;
+}
+
+// Reads the cursor's channel when it is still not measured. A reading that
+// delivered another channel of the unit marks that one; the cursor's channel
+// is read again at its next visit.
+int32_t ReadCursorChannel(int32_t unit) {
+    const int32_t port = ScanCursor.Pr, u = ScanCursor.Un;
+    int32_t frag = 0, pos = 0;
+    int32_t r = GetChanFragment(unit, ScanCursor.Ch, &frag, &pos);
+    if (r != 0) return r;
+    uint32_t csts = UnitTab[unit].Csts[frag][pos];
+    if ((csts & 15) != kClassNotMeasured || !IsPeriodicOnly(csts)) return 0;
+
+    int32_t chan = ScanCursor.Ch;
+    r = TakeDCSdata(0, 0, port, u, chan, &RawValue);
+    if (r < 0) {
+        chan = -(r + 1);
+        r = 0;
+        if (chan >= kScanChans) return 0;  // outside the scanned channels: nothing to mark
+        r = GetChanFragment(unit, chan, &frag, &pos);
+    }
+    if (r == 0 && (UnitTab[unit].Csts[frag][pos] & kClassMask) < kClassFault) {
+        MarkChannelDone(port, u, chan);
+    }
+    return r;
+}
+
+// The SYNC repeat of a long cycle: once more than 5 seconds have passed since
+// the cycle start, every second full pass of the port search sends a SYNC on
+// the cursor's port (real hardware only).
+bool SyncRepeatDue() {
+    return HostTab.Simulate == 0 && PortWrapCount >= 2 &&
+           SecondsSinceCycleStart() > kSyncRepeatAfterSeconds;
+}
+
+MessTimeRec MessTimeOf(const platform::TimeOfDay& t) {
+    return MessTimeRec{static_cast<uint8_t>(t.Day), static_cast<uint8_t>(t.Hour),
+                       static_cast<uint8_t>(t.Minute), static_cast<uint8_t>(t.Second)};
+}
+
+constexpr MessAddr kAllNotAddressed{kNotAddressed, kNotAddressed, kNotAddressed, kNotAddressed,
+                                    kNotAddressed};
+
+// The reply header of a message the scans write on their own: code, target
+// all 100, the given InfoAddr, no error, the time of now.
+void WriteScanMessage(int32_t code, const MessAddr& info, const platform::TimeOfDay& now) {
+    PutFuncCode(RespMess, static_cast<uint8_t>(code));
+    PutTargetAddr(RespMess, kAllNotAddressed);
+    PutInfoAddr(RespMess, info);
+    PutMessErrorCode(RespMess, 0);
+    PutMessErrorAddr(RespMess, 0);
+    PutMessTime(RespMess, MessTimeOf(now));
+}
+
+void RecordAtCurrAddress(int32_t r) {
+    SetDCSerror(static_cast<ErrorCode>(r), CurrAddress.Hs, CurrAddress.Nd, CurrAddress.Pr,
+                CurrAddress.Un, CurrAddress.Ch);
+    PutMessErrorCode(RespMess, ErrorRecord.LastErrorCode);
+    PutMessErrorAddr(RespMess, ErrorRecord.LastErrorAddr);
+}
+
+}  // namespace
+
+int32_t ScanChannels(uint32_t* scanDoneFlag) {
+    int32_t r = 0;
+    if (ScanStartFlag == 1) {
+        r = StartCycle();
+        if (r != 0) return r;  // a failed SYNC frame is returned unrecorded
+    } else {
+        bool portFound = FindReadyPort();
+        if (portFound && SyncRepeatDue()) {
+            r = SendSync(ScanCursor.Pr);
+            if (r != 0) return r;
+            PortWrapCount = 0;
+            platform::SleepMs(kSyncRepeatPauseMs);
+        }
+        int32_t unit = 0;
+        if (portFound && FindScannedUnit(&unit)) {
+            r = ReadCursorChannel(unit);
+            AdvanceCursor();
+        }
+        if (BothPortsDone()) {
+            ScanStartFlag = 1;
+            ScanResetFlag = 1;
+            *scanDoneFlag = 1;
+            platform::TimeOfDay now = platform::LocalTime();
+            FormatTimeText(ScanTimeText, now.Day, now.Hour, now.Minute, now.Second);
+            WriteScanMessage(func::ReadAll, kAllNotAddressed, now);
+        }
+    }
+    if (r > 0) RecordAtCurrAddress(r);
+    return r;
+}
+
+int32_t ScanEvents(uint32_t* eventFound) {
+    if (EventScanFirst == 1) {
+        EventScanCursor = 0;
+        EventScanFirst = 0;
+    }
+    int32_t r = 0;
+    uint32_t found = 0;
+    WatchEntry& entry = EventWatchTable[EventScanCursor];
+    if (entry.Mode == kWatchMode) {
+        const int32_t h = entry.Hs, n = entry.Nd, p = entry.Pr, u = entry.Un, c = entry.Ch;
+        uint32_t data = 0, status = 0;
+        r = WaitDCSevent(h, n, p, u, c, &data, &status);
+        if (r != 0) {
+            SetDCSerror(static_cast<ErrorCode>(r), h, n, p, u, c);
+            PutMessErrorCode(RespMess, ErrorRecord.LastErrorCode);
+            PutMessErrorAddr(RespMess, ErrorRecord.LastErrorAddr);
+        } else if (StateOf(status) == kStateEvent) {
+            found = 1;
+            platform::TimeOfDay now = platform::LocalTime();
+            FormatTimeText(EventTimeText, now.Day, now.Hour, now.Minute, now.Second);
+            EventAddr = AddrWords{h, n, p, u, c};
+            EventData = data;
+            entry.Data = data;
+            EventStat = status;
+            entry.Mode = status;  // no longer watched
+            r = GetScanInfo();
+            WriteScanMessage(func::WaitEvnt,
+                             MessAddr{entry.Hs, entry.Nd, entry.Pr, entry.Un, entry.Ch}, now);
+            if ((SystemFlags & FlagConsoleQuiet) && (SystemFlags & kFlagEventConsole)) {
+                char text[96];
+                std::snprintf(text, sizeof text, " EVENT: h%dn%dp%du%dc%d D=%xh S=%xh", h, n, p, u,
+                              c, data, status);
+                ConsWrite(2, 22, text);
+            }
+        }
+    }
+    *eventFound = found;
+    EventScanCursor = (EventScanCursor + 1) % kWatchCount;
+    return r;
+}
+
+}  // namespace tavrin

@@ -1,0 +1,23 @@
+// The channel scan of node 0's two CAN ports: a cycle starts with SYNC frames
+// on the ready ports and marks every ready periodic channel as not measured;
+// each later call reads one marked channel through TakeDCSdata, channel-major
+// (channel c of every ready periodic unit, then c + 1, up to channel 63); the
+// cycle ends when every unit of both ports is done, with a scan-end notice in
+// RespMess. Also the event scan, one watch-list entry per call.
+#pragma once
+
+#include <cstdint>
+
+namespace tavrin {
+
+// One call of the scan. Sets *scanDoneFlag to 1 when the cycle has ended.
+// Returns 0 or an ErrorCode (recorded at CurrAddress, the scan position,
+// except a failed SYNC frame, which is returned as it is).
+int32_t ScanChannels(uint32_t* scanDoneFlag);
+
+// Checks one entry of the event watch list; *eventFound is 1 when the entry's
+// channel held a new event, which then stands in RespMess as an event message
+// with a scan dump.
+int32_t ScanEvents(uint32_t* eventFound);
+
+}  // namespace tavrin

@@ -1,0 +1,22 @@
+// The server side's cycle: executes the pending request, checks an event,
+// runs a script line, and advances the channel scan by one step while a scan
+// cycle is under way.
+#pragma once
+
+#include <cstdint>
+
+namespace tavrin {
+
+// Mask bits of ServerCycle.
+inline constexpr int kCycleRequest = 1;    // execute the pending request
+inline constexpr int kCycleEvent = 2;      // check one entry of the event watch list
+inline constexpr int kCycleScanStart = 4;  // a SystStat 76 request starts a scan cycle
+inline constexpr int kCycleScript = 8;     // run a line of "Scri_Run.txt"
+
+// One cycle. Each *...Done output is 0, or the non-zero count of that kind of
+// finished work. Returns 0, a positive ErrorCode or the executor's negative
+// result.
+int32_t ServerCycle(int mask, uint32_t* requestDone, uint32_t* eventDone, uint32_t* scanDone,
+                    uint32_t* scriptDone);
+
+}  // namespace tavrin
