@@ -1,0 +1,212 @@
+// A small host program that stands in for the SCADA system: it works in a
+// configuration folder, runs the control scripts Scri_Ini.txt, Scri_Run.txt and
+// Scri_Off.txt line by line, brings the system level up and starts a channel
+// scan with requests, and prints a table of every configured channel.
+//
+// Usage: tavrin-host [folder]   (default: the current directory)
+// It uses only the engine's exports (include/tavrin.h).
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tavrin.h"
+
+namespace {
+
+constexpr int kTextBytes = TAVRIN_TEXT_BUFFER_BYTES;
+constexpr int kPollMs = 50;  // how often the host calls a waiting script
+constexpr int kMaxScriptCalls = 10000;
+constexpr int32_t kNotAddressed = 100;
+constexpr int32_t kNoLevel = 99;
+
+void SleepMs(int ms) {
+    timespec t{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
+    nanosleep(&t, nullptr);
+}
+
+// The lines of a script file after its header, to show next to the results.
+std::vector<std::string> ScriptLines(const char* path) {
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);  // the header
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// The error texts of a code: the header line with the procedure, then the message.
+void PrintError(int32_t code, int32_t number) {
+    char header[kTextBytes] = {}, message[kTextBytes] = {};
+    GetErrorStrings_D(static_cast<uint32_t>(code), number, 1, header);
+    GetErrorStrings_D(static_cast<uint32_t>(code), number, 2, message);
+    std::printf("        %s\n        %s\n", header, message);
+}
+
+std::string Printable(const char* text) {
+    std::string s;
+    for (const char* p = text; *p != '\0'; ++p) {
+        if (*p == '\r')
+            s += "<CR>";
+        else if (*p == '\n')
+            s += "<LF>";
+        else if (*p == 27)
+            s += "<ESC>";
+        else
+            s += *p;
+    }
+    return s;
+}
+
+// Runs a script from its first line to its end line, one line per call, as a
+// SCADA script calls it periodically. Returns the number of failed lines.
+int RunScript(const char* path, int* errorNumber) {
+    std::printf("\n== %s\n", path);
+    std::vector<std::string> lines = ScriptLines(path);
+    auto text = [&](int n) {
+        return n >= 1 && n <= static_cast<int>(lines.size()) ? lines[n - 1] : "";
+    };
+    int last = 0, failed = 0;
+    for (int calls = 0; calls < kMaxScriptCalls; ++calls) {
+        char out[kTextBytes] = {};
+        int32_t line = -1;
+        int32_t r = MakeNextControl_D(const_cast<char*>(path), out, &line);
+        if (r != 0) {
+            if (line == -1 && last == 0 && calls == 0) {
+                std::printf("  cannot run the script (error %xh)\n", static_cast<unsigned>(r));
+                return 1;
+            }
+            ++last;  // the refused line counts as read
+            std::printf("  %3d  %-58s  error %xh\n", last, text(last).c_str(),
+                        static_cast<unsigned>(r));
+            PrintError(r, ++*errorNumber);
+            ++failed;
+        } else if (line == 0) {
+            std::printf("  %3d  %-58s  end\n", last + 1, text(last + 1).c_str());
+            return failed;
+        } else if (line != last) {
+            last = line;
+            std::printf("  %3d  %-58s  ok\n", line, text(line).c_str());
+            if (out[0] != '\0') std::printf("        text taken: \"%s\"\n", Printable(out).c_str());
+        } else {
+            SleepMs(kPollMs);  // a wait is running
+        }
+    }
+    std::printf("  the script did not reach its end line\n");
+    return failed + 1;
+}
+
+struct Reply {
+    int32_t Error;
+    float Value;
+    uint32_t Status;
+};
+
+Reply Request(int32_t code, int32_t h, int32_t n, int32_t p, int32_t u, int32_t c, int32_t data) {
+    Reply r{};
+    SetGetByAddress_D(&h, &n, &p, &u, &c, &code, &data, &r.Value, &r.Status, &r.Error);
+    return r;
+}
+
+bool ShowRequest(const char* what, const Reply& r, int* errorNumber) {
+    if (r.Error == 0) {
+        std::printf("  %-40s  ok (status %u)\n", what, r.Status);
+        return true;
+    }
+    std::printf("  %-40s  error %xh\n", what, static_cast<unsigned>(r.Error));
+    PrintError(r.Error, ++*errorNumber);
+    return false;
+}
+
+const char* ClassName(uint32_t status) {
+    static const char* const kNames[] = {"ok", "ALARM", "warning", "not measured"};
+    return kNames[status & 3];
+}
+
+void PrintChannel(int32_t h, int32_t n, int32_t p, int32_t u, int32_t c, float value,
+                  uint32_t status) {
+    std::printf("   %d  %d  %d %2d %2d  %10.2f  %08xh  %s\n", h, n, p, u, c, value, status,
+                ClassName(status));
+}
+
+// Every configured channel: node 0 from the scan dump of the last ReadAll
+// (ScanChan), the other nodes, which the dump does not hold, by ReadStat and
+// ReadData.
+void PrintChannelTable() {
+    std::printf("\n== Channels\n  Hs Nd Pr Un Ch       value     status  class\n");
+    for (int32_t p = 0; p < 2; ++p) {
+        for (int32_t u = 0; u < 16; ++u) {
+            for (int32_t c = 0; c < 66; ++c) {
+                Reply r = Request(164, 0, 0, p, u, c, 0);  // ScanChan
+                if ((r.Status & 0x0C) != 0) PrintChannel(0, 0, p, u, c, r.Value, r.Status);
+            }
+        }
+    }
+    for (int32_t n = 1; n < 3; ++n) {
+        for (int32_t p = 0; p < 2; ++p) {
+            for (int32_t c = 0; c < 66; ++c) {
+                Reply st = Request(44, 0, n, p, 0, c, 0);  // ReadStat
+                if (st.Error != 0 || (st.Status & 0x0C) == 0) continue;
+                Reply v = Request(60, 0, n, p, 0, c, 0);  // ReadData
+                PrintChannel(0, n, p, 0, c, v.Value, st.Status);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const char* folder = argc > 1 ? argv[1] : ".";
+    if (chdir(folder) != 0) {
+        std::fprintf(stderr, "tavrin-host: cannot enter %s\n", folder);
+        return 2;
+    }
+    std::printf("Tavrin example host, configuration in %s\n", folder);
+    int errorNumber = 0, failed = 0;
+
+    failed += RunScript("Scri_Ini.txt", &errorNumber);
+
+    // The scripts work on the devices directly; the system level, which the
+    // channel scan needs, comes from a SystStat request (it loads the
+    // configuration again and brings nodes and units up).
+    std::printf("\n== Requests\n");
+    if (!ShowRequest("SystStat 8 (nodes and units up)",
+                     Request(128, 0, kNoLevel, kNoLevel, kNoLevel, kNoLevel, 8), &errorNumber))
+        ++failed;
+
+    failed += RunScript("Scri_Run.txt", &errorNumber);
+
+    std::printf("\n== Requests\n");
+    Reply scan = Request(128, 0, kNoLevel, kNoLevel, kNoLevel, kNoLevel, 76);
+    if (!ShowRequest("SystStat 76 (one scan of periodic channels)", scan, &errorNumber)) ++failed;
+    Reply info = Request(132, 0, kNoLevel, kNoLevel, kNoLevel, kNoLevel, 1);
+    std::printf("  %-40s  %u\n", "scans finished (SystInfo 1)", info.Status);
+    Reply all =
+        Request(144, kNotAddressed, kNotAddressed, kNotAddressed, kNotAddressed, kNotAddressed, 0);
+    if (!ShowRequest("ReadAll (snapshot, scan history record)", all, &errorNumber)) ++failed;
+    std::printf("  channels ok %u, warning %u, alarm %u, not measured %u (SystInfo 20-23)\n",
+                Request(132, 0, 0, 0, 0, 0, 20).Status, Request(132, 0, 0, 0, 0, 0, 21).Status,
+                Request(132, 0, 0, 0, 0, 0, 22).Status, Request(132, 0, 0, 0, 0, 0, 23).Status);
+
+    PrintChannelTable();
+
+    failed += RunScript("Scri_Off.txt", &errorNumber);
+    std::printf("\n== Requests\n");
+    if (!ShowRequest("SystStat 0 (system closed)",
+                     Request(128, 0, kNoLevel, kNoLevel, kNoLevel, kNoLevel, 0), &errorNumber))
+        ++failed;
+
+    std::printf(
+        "\nScript lines and requests refused: %d. Error texts asked for are kept in "
+        "%s/Hst_Eror.dat,\nthe scan history in %s/Hst_Scan.dat.\n",
+        failed, folder, folder);
+    return 0;
+}
