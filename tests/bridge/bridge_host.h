@@ -1,0 +1,69 @@
+// A test host that loads libPexlow.so with dlopen and calls its exports by
+// name, as the SCADA system does, with lists built from the variable classes.
+#pragma once
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <initializer_list>
+#include <string>
+
+#include "pvss_vars.h"
+
+namespace tavrin::test {
+
+using BridgeExport = int (*)(const DynVar&, DynVar&);
+
+class BridgeHost {
+  public:
+    BridgeHost() {
+        const char* build = std::getenv("TAVRIN_BUILD_DIR");
+        std::string path = std::string(build ? build : ".") + "/lib/libPexlow.so";
+        handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (handle_ == nullptr) ADD_FAILURE() << dlerror();
+    }
+    ~BridgeHost() {
+        if (handle_ != nullptr) dlclose(handle_);
+    }
+
+    // The exports are C++ functions int name(const DynVar&, DynVar&), found
+    // under the name that encodes that signature.
+    BridgeExport Find(const std::string& name) const {
+        std::string symbol = "_Z" + std::to_string(name.size()) + name + "RK6DynVarRS_";
+        void* p = handle_ ? dlsym(handle_, symbol.c_str()) : nullptr;
+        if (p == nullptr) ADD_FAILURE() << "no export " << name;
+        return reinterpret_cast<BridgeExport>(p);
+    }
+
+    // An engine export, found through the bridge's own link to the engine.
+    void* Symbol(const char* name) const { return handle_ ? dlsym(handle_, name) : nullptr; }
+
+    int Call(const std::string& name, const DynVar& in, DynVar& out) const {
+        BridgeExport f = Find(name);
+        return f ? f(in, out) : -999;
+    }
+
+  private:
+    void* handle_ = nullptr;
+};
+
+inline void AddInts(DynVar& list, std::initializer_list<int32_t> values) {
+    for (int32_t v : values) list.append(new IntegerVar(v));
+}
+inline void AddFloats(DynVar& list, std::initializer_list<double> values) {
+    for (double v : values) list.append(new FloatVar(v));
+}
+inline int32_t IntAt(const DynVar& list, size_t i) {
+    Variable* v = list.at(i);
+    EXPECT_TRUE(v != nullptr && v->isA() == INTEGER_VAR) << "element " << i;
+    return (v && v->isA() == INTEGER_VAR) ? static_cast<IntegerVar*>(v)->getValue() : -12345;
+}
+inline double FloatAt(const DynVar& list, size_t i) {
+    Variable* v = list.at(i);
+    EXPECT_TRUE(v != nullptr && v->isA() == FLOAT_VAR) << "element " << i;
+    return (v && v->isA() == FLOAT_VAR) ? static_cast<FloatVar*>(v)->getValue() : -12345.0;
+}
+
+}  // namespace tavrin::test
