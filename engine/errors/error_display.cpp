@@ -8,7 +8,7 @@
 namespace tavrin {
 
 void ShowDCSerror(ErrorCode code, int32_t x, int32_t y) {
-    constexpr uint32_t kConsoleShown = FlagConsoleWarn | FlagConsoleQuiet;
+    constexpr uint32_t kConsoleShown = FlagConsoleWarn | FlagConsoleShow;
     if (code == 0 || (SystemFlags & kConsoleShown) != kConsoleShown) return;
     static char headerLine[380];
     static char messageLine[380];

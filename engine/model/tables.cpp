@@ -119,7 +119,7 @@ bool setUpDone = false;
 }
 
 void InitSystemFlags(int32_t a0, int32_t /*a1*/, int32_t /*a2*/, int32_t /*a3*/, int32_t a4) {
-    SystemFlags = (a0 == 0 ? FlagConsoleQuiet : 0) | FlagAlways10000 | FlagCrateStart |
+    SystemFlags = (a0 == 0 ? FlagConsoleShow : 0) | FlagAlways10000 | FlagCrateStart |
                   FlagVorqStart | FlagTrunvalexStart | FlagAlways80 |
                   (a4 != 0 ? FlagConsoleWarn : 0);
 }

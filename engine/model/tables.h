@@ -23,9 +23,9 @@ inline constexpr int kGroupMembers = 16;
 inline constexpr int kAddrListMax = 2112;
 inline constexpr int kCanObjSlots = 16;
 inline constexpr int kGlobalObjCount = 4;
-inline constexpr int kOldObjCount = 128;     // one legacy CAN object per node id 0-127
+inline constexpr int kOldObjCount = 128;       // one legacy CAN object per node id 0-127
 inline constexpr int kNIcanLastOpBytes = 124;  // at most 123 characters and the zero
-inline constexpr int kStringBytes = 68;  // at most 67 characters and the zero
+inline constexpr int kStringBytes = 68;        // at most 67 characters and the zero
 inline constexpr int kTimeTextBytes = 24;
 inline constexpr int kMessBytes = 12672;
 
@@ -280,8 +280,10 @@ inline const float* LimitSetOf(int32_t set) {
 }
 
 // SystemFlags bits.
+// Console warnings show only while both bits are set (the set-up sets 0x0010
+// when its first argument is zero and 0x0001 when its fifth is not).
 inline constexpr uint32_t FlagConsoleWarn = 0x0001;
-inline constexpr uint32_t FlagConsoleQuiet = 0x0010;
+inline constexpr uint32_t FlagConsoleShow = 0x0010;
 inline constexpr uint32_t FlagSimulate = 0x0040;
 inline constexpr uint32_t FlagAlways80 = 0x0080;
 inline constexpr uint32_t FlagTrunvalexStart = 0x0100;

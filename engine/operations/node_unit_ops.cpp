@@ -30,7 +30,7 @@ bool ReadyOrEvent(uint32_t word) {
 
 // The console warning of a second InitNode / InitUnit, when console warnings are on.
 void WarnReadyAlready(const char* text) {
-    constexpr uint32_t kWarnBits = FlagConsoleWarn | FlagConsoleQuiet;
+    constexpr uint32_t kWarnBits = FlagConsoleWarn | FlagConsoleShow;
     if ((SystemFlags & kWarnBits) != kWarnBits) return;
     constexpr int kWarnColumn = 10, kWarnRow = 22, kWarnPauseMs = 1000;
     ConsWrite(kWarnColumn, kWarnRow, text);

@@ -32,7 +32,7 @@ constexpr int32_t kSyncRepeatPauseMs = 30;
 constexpr int64_t kSyncRepeatAfterSeconds = 5;
 constexpr uint32_t kClassNotMeasured = 11;  // Csts & 15: ready (8) with class 3
 constexpr uint32_t kWatchMode = 128;        // EventWatchTable entry that is watched
-// Event lines on the console need this option bit besides FlagConsoleQuiet; no
+// Event lines on the console need this option bit besides FlagConsoleShow; no
 // option set-up sets it.
 constexpr uint32_t kFlagEventConsole = 0x0004;
 
@@ -280,7 +280,7 @@ int32_t ScanEvents(uint32_t* eventFound) {
             r = GetScanInfo();
             WriteScanMessage(func::WaitEvnt,
                              MessAddr{entry.Hs, entry.Nd, entry.Pr, entry.Un, entry.Ch}, now);
-            if ((SystemFlags & FlagConsoleQuiet) && (SystemFlags & kFlagEventConsole)) {
+            if ((SystemFlags & FlagConsoleShow) && (SystemFlags & kFlagEventConsole)) {
                 char text[96];
                 std::snprintf(text, sizeof text, " EVENT: h%dn%dp%du%dc%d D=%xh S=%xh", h, n, p, u,
                               c, data, status);

@@ -96,7 +96,10 @@ int32_t WriteScanHistory(uint32_t mask) {
             }
         }
     }
-    if (file != nullptr) std::fputs("\n", file);
+    if (file != nullptr) {
+        std::fputs("\n", file);
+        std::fflush(file);  // a record is complete on disk while the file stays open
+    }
     CurrAddress = savedAddress;
     CurrValue = savedValue;
     CurrStatus = savedStatus;

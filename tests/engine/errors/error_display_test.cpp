@@ -60,7 +60,7 @@ TEST_F(ShowDCSerrorTest, ShowsBothLinesWritesOneRecordAndPauses) {
 TEST_F(ShowDCSerrorTest, NothingForCodeZeroOrWithoutBothConsoleBits) {
     SetDCSerror(0x19001, 0, 0, 0, 3, 99);
     ShowDCSerror(0, 3, 10);
-    for (uint32_t flags : {SystemFlags & ~FlagConsoleWarn, SystemFlags & ~FlagConsoleQuiet}) {
+    for (uint32_t flags : {SystemFlags & ~FlagConsoleWarn, SystemFlags & ~FlagConsoleShow}) {
         SystemFlags = flags;
         ShowDCSerror(0x19001, 3, 10);
     }

@@ -67,7 +67,7 @@ TEST_F(NodeUnitOpsTest, SecondInitWarnsPausesOneSecondAndSucceeds) {
     EXPECT_TRUE(Calls().empty());
     EXPECT_EQ(NodeTab[0].Psts[1], 4u);
 
-    SystemFlags &= ~FlagConsoleQuiet;  // warnings off: no pause
+    SystemFlags &= ~FlagConsoleShow;  // warnings off: no pause
     EXPECT_EQ(InitDCSnode(0, 0, 1), 0);
     EXPECT_EQ(platform::ManualSleptMs(), 3000);
 }

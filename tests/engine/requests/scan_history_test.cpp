@@ -57,10 +57,8 @@ class ScanHistoryTest : public test::TempDirTest {
         HistScanFile = std::fopen("Hst_Scan.dat", "w+");
         ASSERT_NE(HistScanFile, nullptr);
     }
-    static std::string History() {
-        std::fflush(HistScanFile);
-        return ReadFile("Hst_Scan.dat");
-    }
+    // Read while the file stays open: every record must already be flushed.
+    static std::string History() { return ReadFile("Hst_Scan.dat"); }
 };
 
 TEST_F(ScanHistoryTest, RecordListsTheReadyChannelsAndCountsTheirClasses) {
