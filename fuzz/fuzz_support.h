@@ -4,15 +4,37 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "tests/support/config_writer.h"
 
 namespace tavrin::fuzz {
 
 // Makes a fresh temporary directory the working directory, once per process,
-// and removes it when the process ends.
+// and removes it when the process ends; installs the manual clock, so that no
+// input ever makes a target sleep.
 void EnterTempDir();
 
-// Writes bytes to a file in the working directory, replacing it.
-void WriteBytes(const char* name, const uint8_t* data, size_t size);
-void WriteText(const char* name, const std::string& text);
+// Stops the run (libFuzzer reports it as a crash, with the input) when a
+// promise of the code under test does not hold.
+void Require(bool holds, const char* what);
+
+// The system every target that needs one loads: node 0 with CAN units of
+// several makers on both ports, a serial node, periodic and event channels,
+// three limit sets, groups with the Write, Read and Event channels, and both
+// history files.
+test::ConfigWriter FixtureSystem();
+
+// The ten files of a configuration (six configuration files, four group
+// files), in the order InitDCShost and the group loader read them.
+struct FixtureFile {
+    const char* Name;
+    std::string Text;
+};
+std::vector<FixtureFile> FixtureFiles(const test::ConfigWriter& cfg);
+
+inline std::string AsText(const uint8_t* data, size_t size) {
+    return std::string(reinterpret_cast<const char*>(data), size);
+}
 
 }  // namespace tavrin::fuzz

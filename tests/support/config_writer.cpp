@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <sstream>
 
-#include "tests/support/temp_dir.h"
+#include "tests/support/text_file.h"
 
 namespace tavrin::test {
 

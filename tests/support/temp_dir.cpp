@@ -29,15 +29,6 @@ void TempDirTest::TearDown() {
     if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
 }
 
-void WriteTextFile(const std::string& name, const std::string& text, bool crLf) {
-    std::string out;
-    for (char c : text) {
-        if (c == '\n' && crLf) out += '\r';
-        out += c;
-    }
-    std::ofstream(name, std::ios::binary | std::ios::trunc) << out;
-}
-
 void TempDirTest::WriteFile(const std::string& name, const std::string& text) {
     WriteTextFile(name, text);
 }

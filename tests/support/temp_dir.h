@@ -7,11 +7,9 @@
 
 #include <string>
 
-namespace tavrin::test {
+#include "tests/support/text_file.h"
 
-// Writes `text` to `name` in the working directory, turning every "\n" into
-// "\r\n" when crLf is set (files written on the original platform).
-void WriteTextFile(const std::string& name, const std::string& text, bool crLf = false);
+namespace tavrin::test {
 
 class TempDirTest : public ::testing::Test {
   protected:

@@ -1,0 +1,98 @@
+// Writes the seed corpus of the fuzz targets from the fixtures the tests use:
+//     build-fuzz/bin/make_corpus fuzz/corpus
+// Run it again when a format changes; it replaces the seeds it writes.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/model/bytes.h"
+#include "engine/model/tables.h"
+#include "engine/requests/value_code.h"
+#include "fuzz/fuzz_support.h"
+#include "tests/engine/requests/dump_builder.h"
+#include "tests/support/text_file.h"
+
+using namespace tavrin;
+
+namespace {
+
+std::filesystem::path root;
+
+void Seed(const char* target, const std::string& name, const std::string& bytes,
+          bool crLf = false) {
+    std::filesystem::path dir = root / target;
+    std::filesystem::create_directories(dir);
+    test::WriteTextFile((dir / name).string(), bytes, crLf);
+}
+
+// One seed per file: its selector byte and the fixture's text, and a CR LF
+// copy of each configuration file.
+void ConfigSeeds() {
+    std::vector<fuzz::FixtureFile> files = fuzz::FixtureFiles(fuzz::FixtureSystem());
+    for (size_t i = 0; i < files.size(); ++i) {
+        std::string selector(1, static_cast<char>(i));
+        Seed("config_fuzz", files[i].Name, selector + files[i].Text);
+        if (i < 6)
+            Seed("config_fuzz", std::string("crlf-") + files[i].Name, selector + files[i].Text,
+                 true);
+    }
+}
+
+std::string Item(uint8_t* item, int size) {
+    return std::string(reinterpret_cast<const char*>(item), static_cast<size_t>(size));
+}
+
+void ValueCodeSeeds() {
+    uint8_t item[kStringCodeMax];
+    std::string ints, floats, texts;
+    for (int32_t v : {0, 123, -45, 2147483647, -2147483647 - 1}) {
+        ints += Item(item, EncodeIntCode(&v, item));
+    }
+    for (float v : {12.5f, 0.0f, -99999.0f, 3.7f, -3.7f, 1e20f}) {
+        floats += Item(item, EncodeFloatCode(&v, item));
+    }
+    for (const char* t : {"A", "fifteen chars!!", "sixteen chars!!!",
+                          "sixty characters of text, the longest a string item carries"}) {
+        texts += Item(item, EncodeStringCode(t, item));
+    }
+    Seed("value_code_fuzz", "integers", ints);
+    Seed("value_code_fuzz", "floats", floats);
+    Seed("value_code_fuzz", "texts", texts);
+}
+
+std::string RespMessUpTo(int end) {
+    return std::string(reinterpret_cast<const char*>(RespMess), static_cast<size_t>(end));
+}
+
+void SnapshotSeeds() {
+    int end = test::BuildFullDump([](int port, int unit, int chan) {
+        return test::ChanEntry{static_cast<float>(chan) + 0.5f * (unit % 2),
+                               static_cast<uint32_t>(0x48 | port << 5 | unit)};
+    });
+    Seed("snapshot_fuzz", "full-dump", RespMessUpTo(end));
+    // The same with its system block reaching the buffer's last byte.
+    PutLe16(&RespMess[26], kMessBytes - 26);
+    Seed("snapshot_fuzz", "dump-to-the-end", RespMessUpTo(kMessBytes));
+    // Classes and values of every kind: no value, negative, large, alarms.
+    end = test::BuildFullDump([](int, int unit, int chan) {
+        static const float kValues[] = {-99999.0f, -1.25f, 0.0f, 7.5f, 42.0f};
+        return test::ChanEntry{kValues[(unit + chan) % 5],
+                               static_cast<uint32_t>(0x48 | (chan % 4) | (unit & 1) << 16)};
+    });
+    Seed("snapshot_fuzz", "classes-dump", RespMessUpTo(end));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_corpus DIR\n");
+        return 2;
+    }
+    root = std::filesystem::absolute(argv[1]);
+    ConfigSeeds();
+    ValueCodeSeeds();
+    SnapshotSeeds();
+    return 0;
+}
