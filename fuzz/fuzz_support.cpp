@@ -34,11 +34,11 @@ void Require(bool holds, const char* what) {
     std::abort();
 }
 
-test::ConfigWriter FixtureSystem() {
+test::ConfigWriter FixtureSystem(int32_t simulate) {
     test::ConfigWriter cfg;
     cfg.Syst.HistScanMax = 3;
     cfg.Syst.HistErrorMax = 4;
-    cfg.Host.Simulate = 1;
+    cfg.Host.Simulate = simulate;
     cfg.Host.SimDelay = 0;
     cfg.Node({.Node = 0});
     cfg.Node({.Node = 1, .Manf = "IBM_PC", .Prod = "PC_SP", .Port0 = {"COM1"}, .Port1 = {"COM2"}});
@@ -50,9 +50,10 @@ test::ConfigWriter FixtureSystem() {
     cfg.Chans(vorq, 0, 4, {.Csts = 0x44, .C = 1.5f, .D = 0.25f, .Formula = 3, .LimitNo = 2});
     cfg.Chans(vorq, 4, 2, {.Csts = 0x84, .LimitNo = 2});  // event channels
     auto crate = cfg.Unit(
-        {.Port = 1, .Unit = 15, .Manf = "Wiener", .Prod = "Crate", .Iden = 0x1F, .ChanBytes = 4});
+        {.Port = 1, .Unit = 15, .Manf = "Wiener", .Prod = "Crate", .Iden = 0x1F, .ChanBytes = 2});
     cfg.Chans(crate, 0, 3, {.Csts = 0xC4, .LimitNo = 3, .RefChan = 2});
     cfg.Chan({.Port = 1, .Unit = 15, .Chan = 65, .Csts = 0x44, .Name = {"Crate1", "Temp", "Air"}});
+    cfg.Chan({.Port = 1, .Unit = 15, .Chan = 64, .Csts = 0x49, .LimitNo = 3});  // ready, in alarm
     auto serial = cfg.Unit({.Node = 1, .Port = 0, .Unit = 0, .Manf = "IBM_SP", .Prod = "SP_DEV"});
     cfg.Chans(serial, 0, 2, {.Csts = 0x54});
 

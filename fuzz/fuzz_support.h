@@ -22,8 +22,8 @@ void Require(bool holds, const char* what);
 // The system every target that needs one loads: node 0 with CAN units of
 // several makers on both ports, a serial node, periodic and event channels,
 // three limit sets, groups with the Write, Read and Event channels, and both
-// history files.
-test::ConfigWriter FixtureSystem();
+// history files; `simulate` is the host's Simulate word.
+test::ConfigWriter FixtureSystem(int32_t simulate);
 
 // The ten files of a configuration (six configuration files, four group
 // files), in the order InitDCShost and the group loader read them.

@@ -2,15 +2,18 @@
 //     build-fuzz/bin/make_corpus fuzz/corpus
 // Run it again when a format changes; it replaces the seeds it writes.
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "engine/model/bytes.h"
+#include "engine/model/host_init.h"
 #include "engine/model/tables.h"
+#include "engine/requests/message.h"
+#include "engine/requests/scan_dump.h"
 #include "engine/requests/value_code.h"
 #include "fuzz/fuzz_support.h"
-#include "tests/engine/requests/dump_builder.h"
 #include "tests/support/text_file.h"
 
 using namespace tavrin;
@@ -29,7 +32,7 @@ void Seed(const char* target, const std::string& name, const std::string& bytes,
 // One seed per file: its selector byte and the fixture's text, and a CR LF
 // copy of each configuration file.
 void ConfigSeeds() {
-    std::vector<fuzz::FixtureFile> files = fuzz::FixtureFiles(fuzz::FixtureSystem());
+    std::vector<fuzz::FixtureFile> files = fuzz::FixtureFiles(fuzz::FixtureSystem(0));
     for (size_t i = 0; i < files.size(); ++i) {
         std::string selector(1, static_cast<char>(i));
         Seed("config_fuzz", files[i].Name, selector + files[i].Text);
@@ -65,22 +68,20 @@ std::string RespMessUpTo(int end) {
     return std::string(reinterpret_cast<const char*>(RespMess), static_cast<size_t>(end));
 }
 
+// The scan dump of the fixture system, as a ReadAll leaves it in RespMess.
 void SnapshotSeeds() {
-    int end = test::BuildFullDump([](int port, int unit, int chan) {
-        return test::ChanEntry{static_cast<float>(chan) + 0.5f * (unit % 2),
-                               static_cast<uint32_t>(0x48 | port << 5 | unit)};
-    });
-    Seed("snapshot_fuzz", "full-dump", RespMessUpTo(end));
+    fuzz::EnterTempDir();
+    for (const fuzz::FixtureFile& f : fuzz::FixtureFiles(fuzz::FixtureSystem(0))) {
+        test::WriteTextFile(f.Name, f.Text);
+    }
+    if (InitDCShost(0) != 0 || GetScanInfo() != 0) {
+        std::fprintf(stderr, "make_corpus: the fixture system does not load and dump\n");
+        std::exit(1);
+    }
+    Seed("snapshot_fuzz", "fixture-dump", RespMessUpTo(kMessHeaderBytes + GetLe16(&RespMess[26])));
     // The same with its system block reaching the buffer's last byte.
     PutLe16(&RespMess[26], kMessBytes - 26);
     Seed("snapshot_fuzz", "dump-to-the-end", RespMessUpTo(kMessBytes));
-    // Classes and values of every kind: no value, negative, large, alarms.
-    end = test::BuildFullDump([](int, int unit, int chan) {
-        static const float kValues[] = {-99999.0f, -1.25f, 0.0f, 7.5f, 42.0f};
-        return test::ChanEntry{kValues[(unit + chan) % 5],
-                               static_cast<uint32_t>(0x48 | (chan % 4) | (unit & 1) << 16)};
-    });
-    Seed("snapshot_fuzz", "classes-dump", RespMessUpTo(end));
 }
 
 }  // namespace

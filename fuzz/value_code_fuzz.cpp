@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#include "engine/calib/calib.h"
 #include "engine/requests/value_code.h"
 #include "fuzz/fuzz_support.h"
 
