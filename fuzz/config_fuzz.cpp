@@ -165,15 +165,21 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
-    const fuzz::FixtureFile& replaced = fixture[data[0] % fixture.size()];
+    const size_t which = data[0] % fixture.size();
+    const fuzz::FixtureFile& replaced = fixture[which];
     test::WriteTextFile(replaced.Name, fuzz::AsText(data + 1, size - 1));
 
-    InitDCShost(0);
+    if (which < fuzz::kConfigFileCount) {
+        InitDCShost(0);
+        CheckChannelPlaces();
+        FillFragments();
+        ConvertConfiguredChannels();
+        DumpAndReadBack(data[0] / fixture.size() % 2 == 1);
+    } else {
+        // The configuration is the fixture's: only the groups' reset matters.
+        ResetSystemModel();
+    }
     for (int32_t g = 0; g < kGroupCount; ++g) ReadGroupFile(g);
-    CheckChannelPlaces();
-    FillFragments();
-    ConvertConfiguredChannels();
-    DumpAndReadBack(data[0] / fixture.size() % 2 == 1);
     CheckWatchAndGroups();
     TextsOfTheRecordedError();
 

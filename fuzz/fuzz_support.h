@@ -25,8 +25,9 @@ void Require(bool holds, const char* what);
 // history files; `simulate` is the host's Simulate word.
 test::ConfigWriter FixtureSystem(int32_t simulate);
 
-// The ten files of a configuration (six configuration files, four group
+// The ten files of a configuration (six configuration files, then four group
 // files), in the order InitDCShost and the group loader read them.
+inline constexpr size_t kConfigFileCount = 6;
 struct FixtureFile {
     const char* Name;
     std::string Text;

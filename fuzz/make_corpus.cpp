@@ -36,7 +36,7 @@ void ConfigSeeds() {
     for (size_t i = 0; i < files.size(); ++i) {
         std::string selector(1, static_cast<char>(i));
         Seed("config_fuzz", files[i].Name, selector + files[i].Text);
-        if (i < 6)
+        if (i < fuzz::kConfigFileCount)
             Seed("config_fuzz", std::string("crlf-") + files[i].Name, selector + files[i].Text,
                  true);
     }
