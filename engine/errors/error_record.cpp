@@ -1,5 +1,7 @@
 #include "engine/errors/error_record.h"
 
+#include <cstdint>
+
 namespace tavrin {
 
 ErrorRecordRec ErrorRecord;
@@ -21,6 +23,12 @@ int32_t ClampUn(int32_t v) {
 }
 int32_t ClampCh(int32_t v) {
     return v < 66 ? v : 99;
+}
+
+// The counts stop at their largest value: a process that runs for long can
+// record more than 2^31 failures, and a wrapped error count could read 0.
+void CountOne(int32_t& count) {
+    if (count < INT32_MAX) ++count;
 }
 
 bool SameLevel(int32_t arg, int32_t stored) {
@@ -53,8 +61,8 @@ void SetDCSerror(ErrorCode code, int32_t hs, int32_t nd, int32_t pr, int32_t un,
         return;
     }
     r.PrevErrorCode = code;
-    if (KindOf(code) == KindError) ++r.ErrorCount;
-    if (KindOf(code) == KindWarning) ++r.WarningCount;
+    if (KindOf(code) == KindError) CountOne(r.ErrorCount);
+    if (KindOf(code) == KindWarning) CountOne(r.WarningCount);
     r.PrevErrHs = ClampHs(hs);
     r.PrevErrNd = ClampNd(nd);
     r.PrevErrPr = ClampPr(pr);

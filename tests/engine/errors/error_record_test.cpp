@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 namespace tavrin {
 namespace {
 
@@ -48,6 +50,20 @@ TEST(SetDCSerror, KindsAreCountedApart) {
     EXPECT_EQ(ErrorRecord.WarningCount, 1);
     EXPECT_EQ(ErrorRecord.ErrorCount, 1);
     EXPECT_EQ(ErrorRecord.FirstErrorCode, 0x10002u);
+}
+
+// Found by fuzzing the snapshot reader: every failed read of a garbage dump is
+// recorded, and after 2^31 of them the count overflowed.
+TEST(SetDCSerror, CountsStopAtTheirLargestValue) {
+    ErrorRecord.ErrorCount = INT32_MAX - 1;
+    ErrorRecord.WarningCount = INT32_MAX - 1;
+    for (int32_t ch = 0; ch < 3; ++ch) {
+        SetDCSerror(0x8ed01, 0, 0, 0, 0, ch);
+        SetDCSerror(0x10002, 0, 0, 0, 0, ch);
+    }
+    EXPECT_EQ(ErrorRecord.ErrorCount, INT32_MAX);
+    EXPECT_EQ(ErrorRecord.WarningCount, INT32_MAX);
+    EXPECT_EQ(ErrorRecord.LastErrorCode, 0x10002u);
 }
 
 TEST(SetDCSerror, CodeBits26And27GoIntoTheAddress) {
