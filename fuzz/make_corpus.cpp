@@ -84,6 +84,54 @@ void SnapshotSeeds() {
     Seed("snapshot_fuzz", "dump-to-the-end", RespMessUpTo(kMessBytes));
 }
 
+// Scripts over the fixture system: its start and stop, every request
+// keyword, strings, waits, comments and refused addresses.
+void ScriptSeeds() {
+    const std::string header = "Label Command  Hs Nd Pr Un Ch Keyword  Data\n";
+    Seed("script_fuzz", "start",
+         header +
+             "1 Request 0 0 0 0 0 InitHost 0\n"
+             "2 Request 0 0 0 0 0 InitNode 0\n"
+             "3 Request 0 0 1 0 0 InitNode 0\n"
+             "4 Request 0 1 0 0 0 InitNode 0\n"
+             "5 Request 0 0 0 3 0 InitUnit 0\n"
+             "6 Request 0 0 0 5 0 InitUnit 0\n"
+             "7 Request 0 0 1 15 0 InitUnit 0\n"
+             "8 Request 0 1 0 0 0 InitUnit 0\n"
+             "9 # the loop-back channel: 0x19 = 25\n"
+             "10 Request 0 0 0 3 0 SendData 19\n"
+             "11 Request 0 0 1 15 1 SendStat 1\n"
+             "12 None 99\n");
+    Seed("script_fuzz", "run",
+         header +
+             "1 Request 0 0 0 3 1 TakeData 0\n"
+             "2 Request 0 0 1 15 2 TakeStat 0\n"
+             "3 Request 0 0 0 5 0 ReadData 0\n"
+             "4 Request 0 0 0 5 1 ReadStat 0\n"
+             "5 WaitMsec 2500\n"
+             "6 Request 0 0 0 20 0 ReadData 0\n"
+             "7 Request 100 100 100 100 100 TakeData 0\n"
+             "8 Request 0 0 0 3 0 SystStat 4C\n"
+             "9 None 99\n");
+    Seed("script_fuzz", "strings",
+         header +
+             "1 Request 0 1 0 0 0 SendStri AB \"CD\" <ESC> <CR> <LF>\n"
+             "2 Request 0 1 0 0 0 TakeStri 0\n"
+             "3 Request 0 1 0 0 0 MoveStri 0\n"
+             "4 #Request 0 0 0 0 0 InitHost 0\n"
+             "5 Something 0 0\n"
+             "\n"
+             "7 None 98\n");
+    Seed("script_fuzz", "stop-crlf",
+         header +
+             "1 Request 0 0 0 3 0 ClosUnit 0\n"
+             "2 Request 0 1 0 0 0 ClosUnit 0\n"
+             "3 Request 0 0 0 0 0 ClosNode 0\n"
+             "4 Request 0 0 0 0 0 ClosHost 0\n"
+             "5 None 99\n",
+         true);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -95,5 +143,6 @@ int main(int argc, char** argv) {
     ConfigSeeds();
     ValueCodeSeeds();
     SnapshotSeeds();
+    ScriptSeeds();
     return 0;
 }
