@@ -91,7 +91,7 @@ bool ScanRunning() {
 // the range is held where the random source can serve it.
 int32_t ScanReading(const UnitRec& unit, int32_t frag, int32_t pos) {
     const uint8_t set = unit.LimitNo[frag][pos];
-    const double nominal = set < kLimitSets ? std::trunc(LimitTable[set][LimNominal]) : 0.0;
+    const double nominal = std::trunc(LimitSetOf(set)[LimNominal]);  // sets past 16: set 0
     if (std::isnan(nominal) || nominal == 0.0) return 0;
     const double range = 2.0 * std::fabs(nominal);
     const int32_t max = range >= 0x7FFFFFFE ? 0x7FFFFFFE
