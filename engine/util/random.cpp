@@ -14,6 +14,10 @@ uint32_t randomState = 1;
 // again, but never more often than this.
 constexpr int kMaxRounds = 10000;
 
+// Draw pairs one call may make in all rounds together (well under a second);
+// past it the call gives up with -1, so a huge sample count cannot stall the caller.
+constexpr int64_t kMaxDrawPairs = int64_t{1} << 24;
+
 }  // namespace
 
 int32_t RandomDraw15() {
@@ -36,10 +40,12 @@ int32_t RandomInteger(int32_t max, int32_t samples, int32_t offset) {
 
     const int64_t step = 2147483647 / (static_cast<int64_t>(max) + 1);
     int64_t result = -1;
+    int64_t drawPairs = 0;
     for (int round = 0; round < kMaxRounds && result < 0; ++round) {
         int64_t sum = 0;
         int64_t n = 0;
         while (n < samples) {
+            if (++drawPairs > kMaxDrawPairs) return -1;
             const int64_t a = RandomDraw15();
             const int64_t b = RandomDraw15();
             const int64_t q = (a << 16 | b << 1) / step;

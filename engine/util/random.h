@@ -14,6 +14,7 @@ void SeedRandom(uint32_t seed);
 // The mean of `samples` uniform draws from 0 to max, plus offset; -1 when that
 // mean is not below max (the bound is max itself, not offset + max), and -1 at
 // once when no result could fall in 0 to max - 1. samples below 1: offset + max / 2.
+// One call makes at most 2^24 pairs of draws; a call that would need more gives -1.
 int32_t RandomInteger(int32_t max, int32_t samples, int32_t offset);
 
 // The same operation under the name the simulator and the test-data tools use.

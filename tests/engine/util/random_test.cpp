@@ -81,6 +81,14 @@ TEST(RandomInteger, AveragingNarrowsTheSpreadAroundHalfOfMax) {
     EXPECT_NEAR(spread30, 53, 10);  // mean of 30: 289 / sqrt(30)
 }
 
+TEST(RandomInteger, AHugeSampleCountGivesUpInsteadOfDrawingForHours) {
+    // A negative mean round after round would repeat 2^31 draws up to 10,000 times.
+    EXPECT_EQ(RandomInteger(1, INT32_MAX, -1), -1);
+    EXPECT_EQ(RandomInteger(1000, INT32_MAX, 0), -1);
+    // Just below the bound a call still averages as before.
+    EXPECT_NEAR(RandomInteger(1000, 1 << 23, 0), 500, 5);
+}
+
 TEST(Random32integers, ReplacesOffsetsAtOrAboveMax) {
     int32_t in[34] = {180, 0};  // no samples: each value is offset + 90
     for (int i = 0; i < 32; ++i) in[2 + i] = 180 + i;
