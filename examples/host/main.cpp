@@ -65,41 +65,56 @@ std::string Printable(const char* text) {
     return s;
 }
 
+constexpr int32_t kScriptCannotOpen = 0xa6001;  // open or close of the script failed
+constexpr int32_t kScriptTooLong = 0xa4801;     // also a refused host number
+constexpr int kScriptMaxLines = 1000;
+
 // Runs a script from its first line to its end line, one line per call, as a
-// SCADA script calls it periodically. Returns the number of failed lines.
+// SCADA script calls it periodically. The engine keeps a script open until its
+// end line, so a refused line does not end the run: the next call goes on with
+// the next line. Every row is labelled with the script it came from. Returns
+// the number of failed lines.
 int RunScript(const char* path, int* errorNumber) {
     std::printf("\n== %s\n", path);
     std::vector<std::string> lines = ScriptLines(path);
     auto text = [&](int n) {
         return n >= 1 && n <= static_cast<int>(lines.size()) ? lines[n - 1] : "";
     };
+    auto row = [&](int n, const char* result) {
+        std::printf("  %s %3d  %-58s  %s\n", path, n, text(n).c_str(), result);
+    };
     int last = 0, failed = 0;
     for (int calls = 0; calls < kMaxScriptCalls; ++calls) {
         char out[kTextBytes] = {};
         int32_t line = -1;
         int32_t r = MakeNextControl_D(const_cast<char*>(path), out, &line);
-        if (r != 0) {
-            if (line == -1 && last == 0 && calls == 0) {
-                std::printf("  cannot run the script (error %xh)\n", static_cast<unsigned>(r));
-                return 1;
-            }
-            ++last;  // the refused line counts as read
-            std::printf("  %3d  %-58s  error %xh\n", last, text(last).c_str(),
+        if (r == kScriptCannotOpen) {
+            std::printf("  %s: cannot open or close the script (error %xh)\n", path,
                         static_cast<unsigned>(r));
+            return failed + 1;
+        }
+        if (r != 0) {
+            // Past its 1000th line the engine reads nothing more and answers this
+            // code on every call (before that it is a refused host number).
+            if (r == kScriptTooLong && last >= kScriptMaxLines) break;
+            ++last;  // the refused line counts as read
+            char result[32];
+            std::snprintf(result, sizeof result, "error %xh", static_cast<unsigned>(r));
+            row(last, result);
             PrintError(r, ++*errorNumber);
             ++failed;
         } else if (line == 0) {
-            std::printf("  %3d  %-58s  end\n", last + 1, text(last + 1).c_str());
+            row(last + 1, "end");
             return failed;
         } else if (line != last) {
             last = line;
-            std::printf("  %3d  %-58s  ok\n", line, text(line).c_str());
+            row(line, "ok");
             if (out[0] != '\0') std::printf("        text taken: \"%s\"\n", Printable(out).c_str());
         } else {
             SleepMs(kPollMs);  // a wait is running
         }
     }
-    std::printf("  the script did not reach its end line\n");
+    std::printf("  %s: the script did not reach its end line\n", path);
     return failed + 1;
 }
 

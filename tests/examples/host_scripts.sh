@@ -1,0 +1,26 @@
+#!/bin/bash
+# The example host runs every script to its end line, also when a line is
+# refused, and labels each line with the script it came from.
+set -euo pipefail
+build=$1
+src=$(cd "$(dirname "$0")/../.." && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cp -r "$src/examples/sim/." "$work"
+# The first line is refused (no host 5): the script must still run to its end.
+cat > "$work/Scri_Ini.txt" <<'SCRIPT'
+Label Command  Hs Nd Pr Un Ch Keyword  Data
+Bad01 Request  5  0  0  0  0  InitHost 0
+Ini02 Request  0  0  0  0  0  InitHost 0
+Ini03 None     99
+SCRIPT
+out=$("$build/bin/tavrin-host" "$work")
+fail() { echo "FAIL: $1"; echo "$out"; exit 1; }
+grep -qE '^  Scri_Ini.txt   1  Bad01 .*error a4801' <<<"$out" || fail "refused line not shown"
+grep -qE '^  Scri_Ini.txt   2  Ini02 .*ok' <<<"$out" || fail "line after the refused one not run"
+grep -qE '^  Scri_Ini.txt   3  Ini03 .*end' <<<"$out" || fail "script not run to its end line"
+# The run script's lines carry its own name and text.
+grep -qE '^  Scri_Run.txt   1  Run01 .*ok' <<<"$out" || fail "run script not labelled with its own lines"
+grep -qE '^  Scri_Run.txt   8  Run08 .*end' <<<"$out" || fail "run script did not end"
+if grep -q 'Scri_Run.txt.*Ini0' <<<"$out"; then fail "an Ini line was shown under Scri_Run.txt"; fi
+echo "example host: scripts run to their end lines"
