@@ -7,6 +7,7 @@
 #include "engine/model/address.h"
 #include "engine/model/config_reader.h"
 #include "engine/model/tables.h"
+#include "platform/files/regular_file.h"
 
 namespace tavrin {
 
@@ -42,7 +43,7 @@ int ScanLowBytes(const char* line, size_t length, uint8_t out[kDacValues]) {
 ErrorCode ConfDacRead(int32_t hs, int32_t nd, int32_t pr, int32_t un) {
     int32_t node = 0, unit = 0;
     if (GetUnitIndex(hs, nd, pr, un, &node, &unit) != 0) return kDacBadAddress;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(CnfFileNames.Dac, "r"),
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(OpenRegularFile(CnfFileNames.Dac, "r"),
                                                          &std::fclose);
     if (!file) return kDacCantOpen;
     char line[kLineChars + 1];

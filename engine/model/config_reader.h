@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "platform/files/regular_file.h"
+
 namespace tavrin {
 
 inline constexpr int kLineChars = 379;  // characters kept of a line; the rest is dropped
@@ -59,7 +61,7 @@ bool ReadWords(std::FILE* file, ConfigWords* words, int maxWords = kMaxWords,
 // A text file open for reading, closed when the object goes out of scope.
 class ConfigFile {
   public:
-    explicit ConfigFile(const char* name) : file_(std::fopen(name, "r")) {}
+    explicit ConfigFile(const char* name) : file_(OpenRegularFile(name, "r")) {}
     ~ConfigFile() {
         if (file_ != nullptr) std::fclose(file_);
     }

@@ -4,6 +4,7 @@
 
 #include "engine/model/config_files.h"
 #include "engine/model/tables.h"
+#include "platform/files/regular_file.h"
 
 namespace tavrin {
 
@@ -31,11 +32,12 @@ void ResetNode(NodeRec& node) {
 }
 
 // Creates a history file anew (read and write, emptied), closing the one that
-// an earlier initialisation left open.
+// an earlier initialisation left open. A link in its place is refused, so the
+// emptying can never reach a file elsewhere.
 int OpenHistoryFile(std::FILE*& file, bool wanted, const char* name, ErrorCode openCode) {
     CloseHistoryFile(file);
     if (!wanted) return 0;
-    file = std::fopen(name, "w+");
+    file = OpenRegularFile(name, "w+", LinkRule::Refuse);
     return file == nullptr ? static_cast<int>(openCode) : 0;
 }
 

@@ -12,6 +12,7 @@
 #include "engine/operations/string_event_ops.h"
 #include "engine/requests/func_code.h"
 #include "platform/clock/clock.h"
+#include "platform/files/regular_file.h"
 
 namespace tavrin {
 
@@ -181,7 +182,7 @@ int32_t MakeNextControl(const char* path, char* out, int32_t* line) {
     };
     if (ScriptReopen == 1) {
         if (path == nullptr) return static_cast<int32_t>(ErrScriptFile);
-        std::FILE* file = std::fopen(path, "r");
+        std::FILE* file = OpenRegularFile(path, "r");
         if (file == nullptr) return static_cast<int32_t>(ErrScriptFile);
         char header[kLineChars + 1];
         size_t length = 0;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/util/random.h"
+#include "platform/files/regular_file.h"
 
 namespace tavrin {
 
@@ -150,7 +151,7 @@ int SplitTokens(const char* line, char* words, int count, int width, char* scrat
 
 int ReadDataFile(std::span<const std::span<int32_t>> rows, int32_t lines, int32_t col, int32_t pct,
                  const char* path) {
-    std::FILE* file = path != nullptr ? std::fopen(path, "r") : nullptr;
+    std::FILE* file = path != nullptr ? OpenRegularFile(path, "r") : nullptr;
     if (file == nullptr) {
         Print(kTexts.OpenDataFile, path != nullptr ? path : "");
         return -1;
@@ -168,7 +169,7 @@ int WriteDataFile(std::span<const std::span<const int32_t>> rows, int32_t lines,
     for (const std::span<const int32_t>& row : rows) {
         if (needed > static_cast<int64_t>(row.size())) return -1;
     }
-    std::FILE* file = path != nullptr ? std::fopen(path, "w") : nullptr;
+    std::FILE* file = path != nullptr ? OpenRegularFile(path, "w") : nullptr;
     if (file == nullptr) {
         Print(kTexts.OpenDataFile, path != nullptr ? path : "");
         return -1;
@@ -187,7 +188,7 @@ int WriteDataFile(std::span<const std::span<const int32_t>> rows, int32_t lines,
 
 char* ReadFileLine(char (&out)[kFileLineBytes], int32_t n, const char* path) {
     std::memset(out, 0, sizeof out);
-    std::FILE* file = path != nullptr ? std::fopen(path, "r") : nullptr;
+    std::FILE* file = path != nullptr ? OpenRegularFile(path, "r") : nullptr;
     if (file == nullptr) {
         Print(kTexts.OpenLineFile, path != nullptr ? path : "");
         return out;
