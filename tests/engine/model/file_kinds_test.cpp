@@ -1,12 +1,13 @@
 // Configuration, group and history files that are not regular files give the
 // code of a file that cannot be opened, at once.
+#include "tests/support/file_kinds.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "engine/model/group_file.h"
 #include "tests/engine/model/config_fixture.h"
-#include "tests/support/file_kinds.h"
 
 namespace tavrin::test {
 namespace {

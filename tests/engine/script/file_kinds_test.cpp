@@ -1,10 +1,11 @@
+#include "tests/support/file_kinds.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "engine/model/tables.h"
 #include "engine/script/control_script.h"
-#include "tests/support/file_kinds.h"
 #include "tests/support/temp_dir.h"
 
 namespace tavrin::test {

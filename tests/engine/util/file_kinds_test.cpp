@@ -1,3 +1,5 @@
+#include "tests/support/file_kinds.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -5,7 +7,6 @@
 #include <vector>
 
 #include "engine/util/test_data.h"
-#include "tests/support/file_kinds.h"
 #include "tests/support/temp_dir.h"
 
 namespace tavrin::test {
