@@ -1,5 +1,6 @@
 // Set/get exports: one engine request, or a run of 16, 32 or 64 over
 // consecutive channels or group members, and the readers of the result cache.
+#include "bridge/bridge_call.h"
 #include "bridge/list_io.h"
 #include "pexlow.h"
 #include "tavrin.h"
@@ -81,6 +82,7 @@ int RunExport(const DynVar& in, DynVar& out, int n, Step step, Form form) {
 }  // namespace
 
 int SetGetByAddress_C(const DynVar& in, DynVar& out) {
+    const BridgeCall call;
     int32_t a[RequestArgCount];
     if (!ReadInts(in, a, RequestArgCount)) return kLayoutRefused;
     int32_t unit = a[Unit], chan = a[Chan], code = a[Code], data = a[Data];
@@ -97,22 +99,28 @@ int SetGetByAddress_C(const DynVar& in, DynVar& out) {
 }
 
 int SetGet32data(const DynVar& in, DynVar& out) {
+    const BridgeCall call;
     return RunExport(in, out, 32, Step::Channel, Form::Data);
 }
 int SetGet64data(const DynVar& in, DynVar& out) {
+    const BridgeCall call;
     return RunExport(in, out, 64, Step::Channel, Form::Data);
 }
 int SetGet32statEror(const DynVar& in, DynVar& out) {
+    const BridgeCall call;
     return RunExport(in, out, 32, Step::Channel, Form::Status);
 }
 int SetGet64statEror(const DynVar& in, DynVar& out) {
+    const BridgeCall call;
     return RunExport(in, out, 64, Step::Channel, Form::Status);
 }
 int GetGroup16statEror(const DynVar& in, DynVar& out) {
+    const BridgeCall call;
     return RunExport(in, out, 16, Step::Member, Form::Status);
 }
 
 int GetGroup16data(const DynVar& in, DynVar& out) {
+    const BridgeCall call;
     int32_t a[RequestArgCount + 2];
     if (!ReadInts(in, a, RequestArgCount + 2)) return kLayoutRefused;
     const float low = static_cast<float>(a[RequestArgCount]);
@@ -122,6 +130,7 @@ int GetGroup16data(const DynVar& in, DynVar& out) {
 }
 
 int CopyStatEror(const DynVar& in, DynVar& out) {
+    const BridgeCall call;
     int32_t unused[2];
     if (!ReadInts(in, unused, 2)) return kLayoutRefused;
     AppendInt(out, SetGetCache.status);
@@ -130,6 +139,7 @@ int CopyStatEror(const DynVar& in, DynVar& out) {
 }
 
 int CopyIntegers_C(const DynVar& in, DynVar& out) {
+    const BridgeCall call;
     int32_t unused[4];
     if (!ReadInts(in, unused, 4)) return kLayoutRefused;
     for (int32_t v : SetGetCache.ints) AppendInt(out, v);
@@ -137,6 +147,7 @@ int CopyIntegers_C(const DynVar& in, DynVar& out) {
 }
 
 int CopyFloats_C(const DynVar& in, DynVar& out) {
+    const BridgeCall call;
     double unused[4];
     if (!ReadFloats(in, unused, 4)) return kLayoutRefused;
     for (float v : SetGetCache.floats) AppendFloat(out, v);

@@ -1,4 +1,5 @@
 // Exports that pass values through to the engine, and the sender start.
+#include "bridge/bridge_call.h"
 #include "bridge/list_io.h"
 #include "pexlow.h"
 #include "platform/process/spawn.h"
@@ -20,6 +21,7 @@ float Narrow(double x) {
 }  // namespace
 
 int OneInOutBy5(const DynVar& in, DynVar& out) {
+    const BridgeCall call;
     int r = 0;
     if (in.getType() != DYN_VAR) r -= 1;
     if (out.getType() != DYN_VAR) r -= 2;
@@ -33,6 +35,7 @@ int OneInOutBy5(const DynVar& in, DynVar& out) {
 }
 
 int RandomInteger_C(const DynVar& in, DynVar& out) {
+    const BridgeCall call;
     int32_t p[3];
     if (!ReadInts(in, p, 3, Walk::First)) return kLayoutRefused;
     IntegerVar* first = FirstOutputInteger(out);
@@ -44,6 +47,7 @@ int RandomInteger_C(const DynVar& in, DynVar& out) {
 }
 
 int Random32integers_C(const DynVar& in, DynVar& out) {
+    const BridgeCall call;
     int32_t p[34];
     if (!ReadInts(in, p, 34)) return kLayoutRefused;
     int32_t r[32] = {};
@@ -53,6 +57,7 @@ int Random32integers_C(const DynVar& in, DynVar& out) {
 }
 
 int ShowIntegers_C(const DynVar& in, DynVar& out) {
+    const BridgeCall call;
     int32_t a[5];
     if (!ReadInts(in, a, 5)) return kLayoutRefused;
     ShowIntegers_D(a[0], a[1], a[2], a[3], a[4]);
@@ -61,6 +66,7 @@ int ShowIntegers_C(const DynVar& in, DynVar& out) {
 }
 
 int ShowFloats_C(const DynVar& in, DynVar& out) {
+    const BridgeCall call;
     double d[5];
     if (!ReadFloats(in, d, 5)) return kLayoutRefused;
     float f[5];
@@ -71,6 +77,7 @@ int ShowFloats_C(const DynVar& in, DynVar& out) {
 }
 
 int StartSender_C(const DynVar& in, DynVar& out) {
+    const BridgeCall call;
     int32_t s = 0;
     if (!ReadInts(in, &s, 1)) return kLayoutRefused;
     IntegerVar* first = FirstOutputInteger(out);
@@ -87,6 +94,7 @@ int StartSender_C(const DynVar& in, DynVar& out) {
 }
 
 int RawToPhysLimits_C(const DynVar& in, DynVar& out) {
+    const BridgeCall call;
     double d[11];
     if (!ReadFloats(in, d, 11)) return kLayoutRefused;
     float f[11];

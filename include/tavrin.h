@@ -1,5 +1,13 @@
 /* The engine's exports: plain C functions, each returning an int status
- * (0 success, otherwise an error code) and passing results through pointers. */
+ * (0 success, otherwise an error code) and passing results through pointers.
+ *
+ * Threads: the engine keeps one instance of its state per process, so every
+ * export takes one process-wide lock for its whole call and calls from several
+ * threads run one after the other. A call that waits (a debug screen waiting
+ * for its key, a script's or a driver's pause) holds the lock while it waits,
+ * and every other thread's call waits with it. The snapshot reads ScanChan and
+ * GrupChan read the reply of the process's last request: a host whose threads
+ * use them makes the ReadAll and its reads under a lock of its own. */
 #ifndef TAVRIN_H
 #define TAVRIN_H
 

@@ -1,5 +1,6 @@
 // Exports of the error and event texts; the caller's buffer holds
 // TAVRIN_TEXT_BUFFER_BYTES bytes.
+#include "engine/api/export_call.h"
 #include "engine/errors/error_texts.h"
 #include "engine/model/tables.h"
 #include "tavrin.h"
@@ -7,12 +8,12 @@
 extern "C" {
 
 int32_t GetErrorStrings_D(uint32_t code, int32_t num, int32_t mode, char* text) {
-    tavrin::EnsureSystemSetUp();
+    const tavrin::ExportCall call;
     return tavrin::GetErrorStrings(code, num, mode, text, TAVRIN_TEXT_BUFFER_BYTES);
 }
 
 int32_t GetEventStrings_D(int32_t a, int32_t b, int32_t mode, char* text) {
-    tavrin::EnsureSystemSetUp();
+    const tavrin::ExportCall call;
     tavrin::GetEventStrings(a, b, mode, text, TAVRIN_TEXT_BUFFER_BYTES);
     return 0;
 }

@@ -133,7 +133,7 @@ void InitSystemTables(int32_t a0, int32_t a1, int32_t a2, int32_t a3, int32_t a4
 }
 
 void EnsureSystemSetUp() {
-    // All engine work runs on the caller's thread; no lock is needed.
+    // Reached first by every export, under the engine's lock (engine/api/export_call.h).
     if (setUpDone) return;
     setUpDone = true;
     InitSystemTables(0, 1, 0, 1, 1);

@@ -1,0 +1,16 @@
+#include "engine/api/export_call.h"
+
+#include "engine/model/tables.h"
+
+namespace tavrin {
+
+std::recursive_mutex& EngineLock() {
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+ExportCall::ExportCall() : guard_(EngineLock()) {
+    EnsureSystemSetUp();
+}
+
+}  // namespace tavrin
