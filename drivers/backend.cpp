@@ -1,5 +1,6 @@
 #include "drivers/backend.h"
 
+#include "drivers/serial/serial.h"
 #include "drivers/sim/sim.h"
 
 namespace tavrin {
@@ -10,7 +11,6 @@ namespace {
 const BackEnd kTrunvalexBackEnd = {.Family = "Trunvalex"};
 const BackEnd kVorqBackEnd = {.Family = "VORQ"};
 const BackEnd kCrateBackEnd = {.Family = "Crate"};
-const BackEnd kSerialBackEnd = {.Family = "Serial"};
 
 }  // namespace
 
@@ -25,7 +25,7 @@ const BackEnd& BackEndOf(BackEndFamily family) {
         case BackEndFamily::Crate:
             return kCrateBackEnd;
         case BackEndFamily::Serial:
-            return kSerialBackEnd;
+            return SerialBackEnd;
     }
     return SimBackEnd;
 }

@@ -17,6 +17,7 @@ PseudoTerminal::PseudoTerminal() {
         return;
     }
     const char* name = ptsname(master_);
+    if (name != nullptr) slavePath_ = name;
     slave_ = name ? open(name, O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
     if (slave_ < 0) {
         ADD_FAILURE() << "cannot open the pty slave";
@@ -26,10 +27,15 @@ PseudoTerminal::PseudoTerminal() {
 }
 
 PseudoTerminal::~PseudoTerminal() {
+    Hangup();
+    if (slave_ >= 0) close(slave_);
+}
+
+void PseudoTerminal::Hangup() {
     stop_ = true;
     if (drain_.joinable()) drain_.join();
-    if (slave_ >= 0) close(slave_);
     if (master_ >= 0) close(master_);
+    master_ = -1;
 }
 
 void PseudoTerminal::Drain() {

@@ -21,6 +21,8 @@ class PseudoTerminal {
     PseudoTerminal& operator=(const PseudoTerminal&) = delete;
 
     int SlaveFd() const { return slave_; }
+    // The slave side's device path, for code that opens the terminal itself.
+    const std::string& SlavePath() const { return slavePath_; }
     // Bytes as if typed on the terminal.
     void Type(const std::string& keys);
     // Everything printed so far.
@@ -35,12 +37,15 @@ class PseudoTerminal {
     void MakeRaw();
     // Waits up to `ms` until line input is off (a reader switched to raw keys).
     bool WaitForRawMode(int ms) const;
+    // Closes the master side, as a device that goes away: the slave side hangs up.
+    void Hangup();
 
   private:
     void Drain();
 
     int master_ = -1;
     int slave_ = -1;
+    std::string slavePath_;
     std::atomic<bool> stop_{false};
     mutable std::mutex mutex_;
     std::string output_;

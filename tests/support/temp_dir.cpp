@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "platform/clock/clock.h"
+#include "platform/serial/serial_port.h"
 
 namespace tavrin::test {
 
@@ -19,6 +20,11 @@ void TempDirTest::SetUp() {
     ASSERT_NE(made, nullptr);
     dir_ = made;
     ASSERT_EQ(chdir(dir_.c_str()), 0);
+    // No case may reach the machine's own serial ports: every port names a path
+    // that does not exist until the case names its pseudo-terminals.
+    for (const char* variable : platform::kSerialPortVariable) {
+        setenv(variable, (dir_ + "/no-" + variable).c_str(), 1);
+    }
     platform::UseManualClock(platform::TimeOfDay{2026, 12, 15, 10, 30, 45, 0});
 }
 
