@@ -109,7 +109,9 @@ SerialResult Transfer(const OpenPort& port, short events, int32_t timeoutMs, Ste
 const char* SerialPortPath(int port) {
     if (port < 0 || port >= kSerialPortCount) return nullptr;
     const char* set = std::getenv(kSerialPortVariable[port]);
-    return set != nullptr && set[0] != '\0' ? set : kSerialPortDefault[port];
+    // Only an unset variable falls back to the machine's port: an empty one (a
+    // variable meant to be set whose value went missing) names no device.
+    return set != nullptr ? set : kSerialPortDefault[port];
 }
 
 SerialHandle SerialOpen(int port) {

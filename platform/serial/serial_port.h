@@ -1,6 +1,6 @@
 // The PC's serial ports over termios. Port 0 (COM1) and port 1 (COM2) are
 // device paths: /dev/ttyS0 and /dev/ttyS1 unless the environment names others
-// (TAVRIN_COM1, TAVRIN_COM2; read at every open, an empty value counts as unset),
+// (TAVRIN_COM1, TAVRIN_COM2; read at every open; an empty value names no device),
 // so a USB adapter or a /dev/serial/by-id path can stand in for either.
 //
 // An open port is held exclusively: an advisory lock that every other opener
@@ -23,8 +23,8 @@ inline constexpr const char* kSerialPortVariable[kSerialPortCount] = {"TAVRIN_CO
                                                                       "TAVRIN_COM2"};
 inline constexpr const char* kSerialPortDefault[kSerialPortCount] = {"/dev/ttyS0", "/dev/ttyS1"};
 
-// The device path of port 0 or 1 as the environment gives it now; null for any
-// other port.
+// The device path of port 0 or 1 as the environment gives it now (the default
+// only while the variable is unset); null for any other port.
 const char* SerialPortPath(int port);
 
 // Opens the port's device for reading and writing if it exists, never as the

@@ -52,9 +52,13 @@ TEST_F(SerialPortTest, PortPathsComeFromOneVariablePerPort) {
     EXPECT_EQ(std::string(SerialPortPath(1)), com2.SlavePath());
     setenv(kSerialPortVariable[0], "/dev/serial/by-id/usb-adapter", 1);
     EXPECT_STREQ(SerialPortPath(0), "/dev/serial/by-id/usb-adapter") << "read at every call";
-    // Unset or empty: the machine's own ports (only named here, never opened).
-    unsetenv(kSerialPortVariable[0]);
+    // Empty: no device, never the machine's own port.
     setenv(kSerialPortVariable[1], "", 1);
+    EXPECT_STREQ(SerialPortPath(1), "");
+    EXPECT_EQ(SerialOpen(1), 0);
+    // Unset: the machine's own ports (only named here, never opened).
+    unsetenv(kSerialPortVariable[0]);
+    unsetenv(kSerialPortVariable[1]);
     EXPECT_STREQ(SerialPortPath(0), "/dev/ttyS0");
     EXPECT_STREQ(SerialPortPath(1), "/dev/ttyS1");
     EXPECT_EQ(SerialPortPath(2), nullptr);
