@@ -8,6 +8,7 @@
 
 #include "engine/model/tables.h"
 #include "platform/clock/clock.h"
+#include "platform/serial/serial_port.h"
 
 namespace tavrin::fuzz {
 
@@ -25,6 +26,10 @@ void EnterTempDir() {
     if (mkdtemp(tmpl.data()) == nullptr || chdir(tmpl.c_str()) != 0) std::abort();
     tempDir = tmpl;
     std::atexit(RemoveTempDir);
+    // An input never reaches the machine's own serial ports.
+    for (const char* variable : platform::kSerialPortVariable) {
+        setenv(variable, (tempDir + "/no-" + variable).c_str(), 1);
+    }
     platform::UseManualClock(platform::TimeOfDay{2026, 12, 15, 10, 30, 45, 0});
 }
 

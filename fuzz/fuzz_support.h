@@ -12,7 +12,8 @@ namespace tavrin::fuzz {
 
 // Makes a fresh temporary directory the working directory, once per process,
 // and removes it when the process ends; installs the manual clock, so that no
-// input ever makes a target sleep.
+// input ever makes a target sleep, and points both serial ports at paths that
+// do not exist.
 void EnterTempDir();
 
 // Stops the run (libFuzzer reports it as a crash, with the input) when a
