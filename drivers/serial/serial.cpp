@@ -58,6 +58,13 @@ int LocateChan(int32_t hs, int32_t nd, int32_t pr, int32_t un, int32_t ch, Error
     return e != 0 ? e : LocateChanByte(*unit, ch, code, byte);
 }
 
+// A channel to send to: located, on a unit of 1-byte channels.
+int LocateSendChan(int32_t hs, int32_t nd, int32_t pr, int32_t un, int32_t ch, int32_t* unit,
+                   uint8_t** byte) {
+    if (int e = LocateChan(hs, nd, pr, un, ch, kSerSendCode, unit, byte)) return e;
+    return UnitTab[*unit].ChanBytes > 1 ? static_cast<int>(kSerSendCode) : 0;
+}
+
 }  // namespace
 
 SerialHandle ComHandle(int port) {
@@ -103,8 +110,7 @@ int SerInitUnit(int32_t hs, int32_t nd, int32_t pr, int32_t un) {
 int SerSendData(int32_t hs, int32_t nd, int32_t pr, int32_t un, int32_t ch) {
     int32_t unit = 0;
     uint8_t* byte = nullptr;
-    if (int e = LocateChan(hs, nd, pr, un, ch, kSerSendCode, &unit, &byte)) return e;
-    if (UnitTab[unit].ChanBytes > 1) return static_cast<int>(kSerSendCode);
+    if (int e = LocateSendChan(hs, nd, pr, un, ch, &unit, &byte)) return e;
     // A byte the device does not take within the time-out counts as sent.
     const SerialResult r = platform::SerialWriteByte(ComHandles[pr], *byte, kWriteByteMs);
     return r == SerialResult::Failed ? static_cast<int>(kSerSendCode) : 0;
@@ -127,8 +133,7 @@ int SerTakeData(int32_t hs, int32_t nd, int32_t pr, int32_t un, int32_t ch) {
 int SerSendStri(int32_t hs, int32_t nd, int32_t pr, int32_t un, int32_t ch) {
     int32_t unit = 0;
     uint8_t* byte = nullptr;
-    if (int e = LocateChan(hs, nd, pr, un, ch, kSerSendCode, &unit, &byte)) return e;
-    if (UnitTab[unit].ChanBytes > 1) return static_cast<int>(kSerSendCode);
+    if (int e = LocateSendChan(hs, nd, pr, un, ch, &unit, &byte)) return e;
     // Up to and including the first CR; without one, all 65 characters, zeros
     // included. A character the device refuses does not stop the text.
     for (int32_t i = 0; ch + i < kTextChans; ++i) {
