@@ -89,6 +89,41 @@ TAVRIN_EXPORT int32_t SetGetByAddress_D(int32_t* host, int32_t* node, int32_t* p
  * *line receives the number of lines read since the script was opened. */
 TAVRIN_EXPORT int32_t MakeNextControl_D(char* path, char* out, int32_t* line);
 
+/* Channel names. Every name lookup reads "Cnf_Chan.txt" in the current
+ * directory anew; the host need not be initialised. A channel's name is the
+ * five name words of its line, joined by dots. Codes are returned, not
+ * recorded; a missing text or output pointer gives 0xac001 and changes nothing. */
+
+/* Size of the caller's name buffer of GetNameByAddress_D: 59 characters and
+ * the terminating zero; a longer name is cut to fit. */
+#define TAVRIN_NAME_BUFFER_BYTES 60
+
+/* The address of the channel named `name` (the whole name, case counts), or
+ * 0, 0, 0, 99, 99 when no channel line carries it (result 0). On failure the
+ * five outputs are 99 and the result is the code (0x12501: no channel file). */
+TAVRIN_EXPORT int32_t GetAddressByName_D(const char* name, int32_t* host, int32_t* node,
+                                         int32_t* port, int32_t* unit, int32_t* chan);
+
+/* The name of the channel at the address into `name` (TAVRIN_NAME_BUFFER_BYTES
+ * bytes). When no channel line carries the address, or on failure, `name` is
+ * left as it was. Returns 0 or the code. */
+TAVRIN_EXPORT int32_t GetNameByAddress_D(int32_t host, int32_t node, int32_t port, int32_t unit,
+                                         int32_t chan, char* name);
+
+/* Lists the addresses of every channel whose name matches `pattern`, in file
+ * order (at most 2112), and puts their number into *count. The pattern has
+ * five parts split at the first four dots; each part and name word is taken as
+ * its letters and its number (its digits): a part matches when both are equal,
+ * or when the letters are equal and the part's number is 100; "All5", "All4",
+ * "All3", "All2" and "All1" match any word in parts 1 to 5. Returns 0, 1 for a
+ * pattern of more than 380 characters (empty list), or the code (empty list). */
+TAVRIN_EXPORT int32_t ListAddressesByBroadName_D(const char* pattern, int32_t* count);
+
+/* Entry `index` of the last list into the five outputs; 1 (outputs untouched)
+ * for an index outside the list. */
+TAVRIN_EXPORT int32_t GetAddressFromList_D(int32_t index, int32_t* host, int32_t* node,
+                                           int32_t* port, int32_t* unit, int32_t* chan);
+
 #ifdef __cplusplus
 }
 #endif

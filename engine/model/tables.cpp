@@ -45,8 +45,6 @@ uint32_t GlobalObj[kGlobalObjCount];
 uint32_t OldObjTab[kOldObjCount];
 uint32_t NIcanLastStatus;
 char NIcanLastOp[kNIcanLastOpBytes];
-AddrListEntry AddrList[kAddrListMax];
-int32_t AddrListCount;
 char SendString[kStringBytes];
 char TakeString[kStringBytes];
 

@@ -20,7 +20,6 @@ inline constexpr int kLimitValues = 6;
 inline constexpr int kWatchCount = 32;
 inline constexpr int kGroupCount = 4;
 inline constexpr int kGroupMembers = 16;
-inline constexpr int kAddrListMax = 2112;
 inline constexpr int kCanObjSlots = 16;
 inline constexpr int kGlobalObjCount = 4;
 inline constexpr int kOldObjCount = 128;       // one legacy CAN object per node id 0-127
@@ -136,10 +135,6 @@ struct ScanDoneRec {
     uint32_t ChanMask[16][3];  // unit u, word c / 32, bit c mod 32: channel c done
 };
 
-struct AddrListEntry {
-    int8_t Hs, Nd, Pr, Un, Ch;
-};
-
 // A five-part address held in 32-bit words (current request, last event).
 struct AddrWords {
     int32_t Hs, Nd, Pr, Un, Ch;
@@ -188,8 +183,6 @@ extern uint32_t OldObjTab[kOldObjCount];
 // Status and label of the last CAN object write (and the reads that keep them).
 extern uint32_t NIcanLastStatus;
 extern char NIcanLastOp[kNIcanLastOpBytes];
-extern AddrListEntry AddrList[kAddrListMax];
-extern int32_t AddrListCount;
 extern char SendString[kStringBytes];
 extern char TakeString[kStringBytes];
 

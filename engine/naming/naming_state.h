@@ -1,0 +1,9 @@
+// The state of the channel naming: the address list of the broad-name lookup.
+#pragma once
+
+namespace tavrin {
+
+// Everything back to its state at load.
+void ResetNamingState();
+
+}  // namespace tavrin
