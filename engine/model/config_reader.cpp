@@ -17,10 +17,6 @@ int32_t ToInt32(long long v) {
     return static_cast<int32_t>(v);
 }
 
-int32_t ParseDecimal(const char* word) {
-    return ToInt32(std::strtoll(word, nullptr, 10));
-}
-
 // As "%x": an optional sign and "0x", hex digits; a negative value wraps to 32 bits.
 uint32_t ParseHex(const char* word) {
     bool negative = *word == '-';
@@ -37,6 +33,10 @@ struct Unquoted {
 };
 
 }  // namespace
+
+int32_t DecimalOf(const char* word) {
+    return ToInt32(std::strtoll(word, nullptr, 10));
+}
 
 void StripQuotes(char* dst, const char* src) {
     int n = 0;
@@ -55,10 +55,10 @@ void CopyText(char* dst, size_t size, const char* src) {
 }
 
 int32_t ConfigWords::Decimal(int i) const {
-    return ParseDecimal(Word(i));
+    return DecimalOf(Word(i));
 }
 int32_t ConfigWords::DecimalUnquoted(int i) const {
-    return ParseDecimal(Unquoted(Word(i)).Text);
+    return DecimalOf(Unquoted(Word(i)).Text);
 }
 uint32_t ConfigWords::HexUnquoted(int i) const {
     return ParseHex(Unquoted(Word(i)).Text);

@@ -20,6 +20,10 @@ inline constexpr int kMaxWords = 24;    // words kept of a line
 // without their double quotes and ends it with a zero. `dst` needs 61 bytes.
 void StripQuotes(char* dst, const char* src);
 
+// A word read as atoi reads it (leading blanks, a sign, digits; 0 for a
+// non-number), saturating at the int32 bounds.
+int32_t DecimalOf(const char* word);
+
 // Copies `src` into `dst` of `size` bytes, cut to size - 1 characters.
 void CopyText(char* dst, size_t size, const char* src);
 

@@ -1,4 +1,5 @@
-// The state of the channel naming: the address list of the broad-name lookup.
+// The state of the channel naming: the address list of the broad-name lookup,
+// the by-name trees and the child listing.
 #pragma once
 
 namespace tavrin {
