@@ -132,6 +132,33 @@ void ScriptSeeds() {
          true);
 }
 
+// Channel files for the name lookups and the naming file: the fixture
+// system's, and one of names that share prefixes, quoted words, a "!" word in
+// another place, skipped lines and a node-1 channel.
+const char kNamedChannels[] =
+    "Label Names ! Host Node Port Unit Chan Csts\n"
+    "5 Crate1 Temp Air Out In ! 0 0 1 2 7 54\n"
+    "6 Crate1 Temp Air Out In2 ! 0 0 1 2 8 54\n"
+    "7 Crate7 Temp Water Out In ! 0 0 1 3 0 54\n"
+    "8 \"Crate1\" \"Temp\" Air Out \"In3\" ! 0 0 1 2 9 \"44\"\n"
+    "9 Crate1 Volt ! 0 0 0 5 1 54\n"
+    "10 Unit Unit0 Unit00 Ch Ch ! 0 0 0 4 1 54\n"
+    "11 Skip X Y Z W ! 0 99 0 0 0 54\n"
+    "12 Node1 Box A B C ! 0 1 0 3 4 54\n"
+    "13 Q1 Q2 Q3 Q4 Q5 ! \"0\" 0 \"1\" 2 3 54\n"
+    "End ! 99 99 99 99 99\n";
+
+void NamingSeeds() {
+    const std::string fixture = fuzz::FixtureSystem(0).ChanText();
+    Seed("chan_names_fuzz", "all-fixture", "All5.All4.All3.All2.All1\n" + fixture);
+    Seed("chan_names_fuzz", "any-number",
+         std::string("Crate100.Temp.All3.Out.In\n") + kNamedChannels);
+    Seed("chan_names_fuzz", "name-crlf", std::string("Crate1.Temp.Air.Out.In\n") + kNamedChannels,
+         true);
+    Seed("naming_file_fuzz", "fixture", fixture);
+    Seed("naming_file_fuzz", "named-crlf", kNamedChannels, true);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -144,5 +171,6 @@ int main(int argc, char** argv) {
     ValueCodeSeeds();
     SnapshotSeeds();
     ScriptSeeds();
+    NamingSeeds();
     return 0;
 }
