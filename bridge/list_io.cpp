@@ -1,7 +1,9 @@
 #include "bridge/list_io.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <vector>
 
 namespace pexlow {
 
@@ -27,6 +29,16 @@ bool ReadFloats(const DynVar& in, double* values, size_t n) {
     return ReadLayout<FloatVar>(in, values, n, FLOAT_VAR, Walk::Next);
 }
 
+bool ReadText(const DynVar& in, char* text, size_t size) {
+    int32_t n = 0;
+    if (!ReadInts(in, &n, 1) || n < 0 || static_cast<size_t>(n) >= size) return false;
+    std::vector<int32_t> codes(static_cast<size_t>(n));
+    if (!ReadInts(in, codes.data(), codes.size())) return false;
+    for (size_t i = 0; i < codes.size(); ++i) text[i] = static_cast<char>(codes[i] & 0xFF);
+    text[codes.size()] = '\0';
+    return true;
+}
+
 IntegerVar* FirstOutputInteger(DynVar& out) {
     Variable* v = out.getFirstVar();
     return (v != nullptr && v->isA() == INTEGER_VAR) ? static_cast<IntegerVar*>(v) : nullptr;
@@ -36,6 +48,16 @@ void AppendInt(DynVar& out, int32_t value) {
     auto* v = new IntegerVar(0);
     v->setValue(value);
     out.append(v);
+}
+
+void AppendBytes(DynVar& out, const char* bytes, size_t n) {
+    for (size_t i = 0; i < n; ++i) AppendInt(out, static_cast<int8_t>(bytes[i]));
+}
+
+void AppendCountedText(DynVar& out, const char* text, size_t size) {
+    const size_t length = strnlen(text, size);
+    AppendInt(out, static_cast<int32_t>(length));
+    AppendBytes(out, text, length);
 }
 
 void AppendFloat(DynVar& out, float value) {

@@ -1,7 +1,8 @@
 // Reading an export's fixed input layout and appending its outputs.
 //
-// An export first reads its whole layout; when the list is short or an element
-// has another type, it returns kLayoutRefused, appends nothing and calls nothing.
+// An export first reads its whole layout; when the list is short, an element
+// has another type or a text does not fit its buffer, it returns
+// kLayoutRefused, appends nothing and calls nothing.
 #pragma once
 
 #include <cstddef>
@@ -24,7 +25,18 @@ bool ReadFloats(const DynVar& in, double* values, size_t n);
 // The output list's first element, when it is an integer.
 IntegerVar* FirstOutputInteger(DynVar& out);
 
+// Reads a text: a count n, then n character codes, each kept as its low 8
+// bits, into `text` of `size` bytes with a zero behind them. False, with
+// nothing stored, on a short or mistyped list and on a count outside
+// 0 .. size - 1 (a text longer than the buffer).
+bool ReadText(const DynVar& in, char* text, size_t size);
+
 void AppendInt(DynVar& out, int32_t value);
+// Appends n bytes, one integer each, a byte taken as a signed 8-bit value.
+void AppendBytes(DynVar& out, const char* bytes, size_t n);
+// Appends L, the number of bytes of `text` (of `size` bytes) before its first
+// zero, then those L bytes.
+void AppendCountedText(DynVar& out, const char* text, size_t size);
 // A 32-bit float result, widened to double.
 void AppendFloat(DynVar& out, float value);
 
