@@ -29,3 +29,16 @@ PEXLOW_EXPORT int GetGroup16statEror(const DynVar& in, DynVar& out);
 PEXLOW_EXPORT int CopyStatEror(const DynVar& in, DynVar& out);
 PEXLOW_EXPORT int CopyIntegers_C(const DynVar& in, DynVar& out);
 PEXLOW_EXPORT int CopyFloats_C(const DynVar& in, DynVar& out);
+
+// Text exports: error and event texts, device strings, control-script lines.
+PEXLOW_EXPORT int GetErrorStrings_C(const DynVar& in, DynVar& out);
+PEXLOW_EXPORT int GetEventStrings_C(const DynVar& in, DynVar& out);
+PEXLOW_EXPORT int TakeDCSstring_C(const DynVar& in, DynVar& out);
+PEXLOW_EXPORT int SendDCSstring_C(const DynVar& in, DynVar& out);
+PEXLOW_EXPORT int MakeNextControl_C(const DynVar& in, DynVar& out);
+
+// Channel names and addresses.
+PEXLOW_EXPORT int GetAddressByName_C(const DynVar& in, DynVar& out);
+PEXLOW_EXPORT int GetNameByAddress_C(const DynVar& in, DynVar& out);
+PEXLOW_EXPORT int ListAddressesByBroadName_C(const DynVar& in, DynVar& out);
+PEXLOW_EXPORT int GetAddressFromList_C(const DynVar& in, DynVar& out);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "pvss_vars.h"
 
@@ -59,6 +60,32 @@ inline int32_t IntAt(const DynVar& list, size_t i) {
     Variable* v = list.at(i);
     EXPECT_TRUE(v != nullptr && v->isA() == INTEGER_VAR) << "element " << i;
     return (v && v->isA() == INTEGER_VAR) ? static_cast<IntegerVar*>(v)->getValue() : -12345;
+}
+// The integers of a list.
+inline std::vector<int32_t> Ints(const DynVar& list) {
+    std::vector<int32_t> v;
+    for (size_t i = 0; i < list.size(); ++i) v.push_back(IntAt(list, i));
+    return v;
+}
+// A text as a script passes it: the count, then one code per character.
+inline void AddText(DynVar& list, const std::string& text) {
+    list.append(new IntegerVar(static_cast<int32_t>(text.size())));
+    for (unsigned char c : text) list.append(new IntegerVar(c));
+}
+// An input layout an export refuses: integers, and a float where the layout
+// wants its next integer.
+struct RefusedLayout {
+    const char* name;
+    std::vector<int32_t> ints;
+    bool trailingFloat;
+};
+// The export returns -1 and appends nothing.
+inline void ExpectRefused(const BridgeHost& host, const RefusedLayout& c) {
+    DynVar in, out;
+    for (int32_t v : c.ints) in.append(new IntegerVar(v));
+    if (c.trailingFloat) in.append(new FloatVar(1.0));
+    EXPECT_EQ(host.Call(c.name, in, out), -1) << c.name << " " << c.ints.size();
+    EXPECT_EQ(out.size(), 0u) << c.name;
 }
 inline double FloatAt(const DynVar& list, size_t i) {
     Variable* v = list.at(i);

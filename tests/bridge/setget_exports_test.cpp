@@ -1,58 +1,24 @@
 #include <cstring>
 
-#include "tests/bridge/bridge_host.h"
-#include "tests/support/config_writer.h"
-#include "tests/support/temp_dir.h"
+#include "tests/bridge/sim_system.h"
 
 namespace tavrin::test {
 namespace {
 
-using EngineSetGet = int32_t (*)(int32_t*, int32_t*, int32_t*, int32_t*, int32_t*, int32_t*,
-                                 int32_t*, float*, uint32_t*, int32_t*);
+constexpr int32_t kWritData = 48, kReadData = 60, kReadStat = 44, kGrupChan = 168;
 
-constexpr int32_t kInitHost = 16, kSystStat = 128, kWritData = 48, kReadData = 60, kReadStat = 44,
-                  kGrupChan = 168;
-
-// A simulated host with one unit of 66 writable, periodic one-byte channels on
-// port 0 of node 0, brought up to units ready through the bridge.
-class BridgeSetGetTest : public TempDirTest {
+// The simulated unit, its channel c holding c + 100.
+class BridgeSetGetTest : public BridgeSimTest {
   protected:
     void SetUp() override {
-        TempDirTest::SetUp();
-        ConfigWriter cfg;
-        cfg.Host.Simulate = 1;
-        cfg.Host.SimDelay = 0;
-        cfg.Node({.Node = 0});
-        auto unit = cfg.Unit({.Port = 0, .Unit = 2, .Usts = 0x54});
-        cfg.Chans(unit, 0, 66, {.Csts = 0x54, .Formula = 11, .LimitNo = 1});
-        cfg.Limit(1, -1000, -500, 0, 500, 1000);
-        cfg.Write();
-        engine = reinterpret_cast<EngineSetGet>(host.Symbol("SetGetByAddress_D"));
-        ASSERT_NE(engine, nullptr);
-        ASSERT_EQ(Engine(0, 100, 100, 100, 100, kInitHost, 0), 0);
-        ASSERT_EQ(Engine(0, 99, 99, 99, 99, kSystStat, 8), 0);
+        BridgeSimTest::SetUp();
         for (int32_t ch = 0; ch < 66; ++ch)
-            ASSERT_EQ(Engine(0, 0, 0, 2, ch, kWritData, ch + 100), 0);
-    }
-
-    // One request straight to the engine instance the bridge uses.
-    int32_t Engine(int32_t h, int32_t n, int32_t p, int32_t u, int32_t c, int32_t code, int32_t d,
-                   float* value = nullptr, uint32_t* status = nullptr) {
-        float v = 0;
-        uint32_t s = 0;
-        int32_t e = 0;
-        int32_t r = engine(&h, &n, &p, &u, &c, &code, &d, &v, &s, &e);
-        if (value) *value = v;
-        if (status) *status = s;
-        return r;
+            ASSERT_EQ(Engine(0, 0, 0, kSimUnit, ch, kWritData, ch + 100), 0);
     }
 
     static void Request(DynVar& in, int32_t unit, int32_t chan, int32_t code, int32_t data) {
         AddInts(in, {0, 0, 0, unit, chan, code, data});
     }
-
-    BridgeHost host;
-    EngineSetGet engine = nullptr;
 };
 
 TEST_F(BridgeSetGetTest, CacheIsZeroBeforeAnySetGet) {
