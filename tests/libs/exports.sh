@@ -17,9 +17,20 @@ echo "libTavrin.so exports: $(nm -D --defined-only "$lib" | wc -l) symbols, all 
 
 bridge=$build/lib/libPexlow.so
 if [ -f "$bridge" ]; then
-    other=$(nm -D --defined-only "$bridge" | awk '{print $NF}' | grep -v 'RK6DynVarRS_$' || true)
-    if [ -n "$other" ]; then
-        echo "unexpected exports in libPexlow.so:"; echo "$other"; exit 1
+    # The 26 script functions, each under the C++ name of int f(const DynVar&, DynVar&).
+    functions="OneInOutBy5 RandomInteger_C Random32integers_C ShowIntegers_C ShowFloats_C
+        StartSender_C GetErrorStrings_C GetEventStrings_C TakeDCSstring_C SendDCSstring_C
+        MakeNextControl_C GetAddressByName_C GetNameByAddress_C ListAddressesByBroadName_C
+        GetAddressFromList_C RawToPhysLimits_C SetGetByAddress_C SetGet32data SetGet32statEror
+        SetGet64data SetGet64statEror GetGroup16data GetGroup16statEror CopyStatEror
+        CopyIntegers_C CopyFloats_C"
+    expected=$(for f in $functions; do echo "_Z${#f}${f}RK6DynVarRS_"; done | sort)
+    [ "$(echo "$expected" | wc -l)" -eq 26 ] || { echo "the list of script functions is not 26 long"; exit 1; }
+    exported=$(nm -D --defined-only "$bridge" | awk '{print $NF}' | sort)
+    if [ "$exported" != "$expected" ]; then
+        echo "libPexlow.so exports differ from the 26 script functions:"
+        diff <(echo "$expected") <(echo "$exported") || true
+        exit 1
     fi
-    echo "libPexlow.so exports: $(nm -D --defined-only "$bridge" | wc -l) script functions"
+    echo "libPexlow.so exports: the 26 script functions and nothing else"
 fi
