@@ -1,24 +1,54 @@
 #include "platform/console/terminal.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <string_view>
+
+#include "platform/clock/clock.h"
 
 namespace tavrin::platform {
 namespace {
 
 enum class TerminalSource { Controlling, GivenFd, None };
 
+// Alternate screen, no autowrap (a write into the last column must not
+// scroll), cleared in the terminal's own colours, cursor home.
+constexpr std::string_view kEnterScreen = "\x1b[?1049h\x1b[?7l\x1b[0m\x1b[2J\x1b[H";
+// Default attributes, autowrap, and the normal screen with its cursor.
+constexpr std::string_view kLeaveScreen = "\x1b[0m\x1b[?7h\x1b[?1049l";
+
+constexpr int kEsc = 27;
+// How long the bytes after an Esc may take to arrive and still belong to the
+// key's sequence; a terminal sends a key's sequence in one piece.
+constexpr int64_t kSequenceWaitMs = 50;
+constexpr int32_t kSequenceStepMs = 2;
+// Longest sequence read before the rest counts as keys again.
+constexpr int kMaxSequenceBytes = 32;
+
 struct Terminal {
     int Fd = -1;
     termios SavedModes{};
     bool ModesSaved = false;
-    int LastAttr = -1;  // attribute of the last SGR sent, -1 when unknown
+    int LastAttr = -1;   // attribute of the last SGR sent, -1 when unknown
+    bool Utf8 = false;   // the locale's characters are UTF-8
+    int Pending = -1;    // a byte read after an Esc that was no sequence: the next key
+    termios KeyModes{};  // the modes of a key read in progress
+    bool KeyRead = false;
+    int WakeRead = -1;  // a signal handler that returned wakes the key read here
+    int WakeWrite = -1;
 };
 
 TerminalSource Source = TerminalSource::Controlling;
@@ -26,6 +56,15 @@ int GivenFd = -1;
 Terminal Term;
 ConsoleCell Cells[kConsoleRows][kConsoleCols];
 ConsoleCursor Cursor{0, 0};
+
+// The signals that would leave the terminal unusable. While the console is
+// attached they first give the terminal back, then take their previous effect.
+constexpr int kGiveBackSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr int kSignalCount = sizeof kGiveBackSignals / sizeof kGiveBackSignals[0];
+struct sigaction PreviousActions[kSignalCount];
+bool Chained[kSignalCount];
+// Set when a signal gave the terminal back and the process went on.
+volatile sig_atomic_t GivenBack = 0;
 
 void Send(const char* data, size_t len) {
     size_t done = 0;
@@ -64,10 +103,6 @@ class OutBuf {
     size_t len_ = 0;
 };
 
-void SendText(const char* s) {
-    Send(s, std::strlen(s));
-}
-
 // Visible size of the terminal; cells beyond it stay in the model only.
 void TerminalSize(int* cols, int* rows) {
     winsize ws{};
@@ -103,9 +138,10 @@ void AddMove(OutBuf& out, int x, int y) {
     out.Add(cup, static_cast<size_t>(n));
 }
 
-// Latin-1 bytes as UTF-8 (one cell each); control bytes as '?'.
+// Latin-1 bytes as UTF-8 (one cell each) where the locale is UTF-8, else '?'
+// (the terminal's character set is not known); control bytes as '?'.
 void AddGlyph(OutBuf& out, unsigned char c) {
-    if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || (c >= 0x80 && !Term.Utf8)) {
         out.AddChar('?');
     } else if (c < 0x80) {
         out.AddChar(static_cast<char>(c));
@@ -151,6 +187,203 @@ int OpenTerminal() {
     return fd;
 }
 
+// The character set named by the locale variables, in their order of weight.
+bool LocaleIsUtf8() {
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value == nullptr || *value == '\0') continue;
+        std::string lower(value);
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
+    }
+    return false;
+}
+
+// Called from a signal handler: only write() and tcsetattr(), on data that
+// was complete before the handler was installed.
+void GiveTerminalBack() {
+    if (Term.Fd < 0) return;
+    ssize_t sent = write(Term.Fd, kLeaveScreen.data(), kLeaveScreen.size());
+    (void)sent;
+    if (Term.ModesSaved) tcsetattr(Term.Fd, TCSANOW, &Term.SavedModes);
+}
+
+int SignalSlot(int sig) {
+    for (int i = 0; i < kSignalCount; ++i)
+        if (kGiveBackSignals[i] == sig) return i;
+    return -1;
+}
+
+void OnGiveBackSignal(int sig, siginfo_t* info, void* context) {
+    const int savedErrno = errno;
+    GiveTerminalBack();
+    // Whatever the previous handler does, the console comes back at its next
+    // use if the process goes on.
+    GivenBack = 1;
+    const int slot = SignalSlot(sig);
+    if (slot >= 0) {
+        const struct sigaction& previous = PreviousActions[slot];
+        if (previous.sa_flags & SA_SIGINFO) {
+            previous.sa_sigaction(sig, info, context);
+        } else if (previous.sa_handler == SIG_DFL) {
+            // The default effect, by this very signal: taken as soon as the
+            // signal, blocked while its handler runs, is let through.
+            struct sigaction dfl {};
+            dfl.sa_handler = SIG_DFL;
+            sigemptyset(&dfl.sa_mask);
+            sigaction(sig, &dfl, nullptr);
+            raise(sig);
+            sigset_t set;
+            sigemptyset(&set);
+            sigaddset(&set, sig);
+            pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+        } else if (previous.sa_handler != SIG_IGN) {
+            previous.sa_handler(sig);
+        }
+    }
+    // The process goes on: wake a key read that waits.
+    if (Term.WakeWrite >= 0) {
+        ssize_t woken = write(Term.WakeWrite, "", 1);
+        (void)woken;
+    }
+    errno = savedErrno;
+}
+
+// Signals that were ignored stay ignored: they cannot harm the terminal.
+void ChainSignals() {
+    for (int i = 0; i < kSignalCount; ++i) {
+        struct sigaction previous {};
+        Chained[i] = false;
+        if (sigaction(kGiveBackSignals[i], nullptr, &previous) != 0) continue;
+        if (!(previous.sa_flags & SA_SIGINFO) && previous.sa_handler == SIG_IGN) continue;
+        PreviousActions[i] = previous;
+        struct sigaction mine {};
+        mine.sa_sigaction = OnGiveBackSignal;
+        mine.sa_mask = previous.sa_mask;
+        mine.sa_flags = SA_SIGINFO |
+                        (previous.sa_flags & (SA_RESTART | SA_ONSTACK | SA_NODEFER | SA_RESETHAND));
+        Chained[i] = sigaction(kGiveBackSignals[i], &mine, nullptr) == 0;
+    }
+}
+
+// The previous handlers come back, unless someone replaced ours meanwhile.
+void UnchainSignals() {
+    for (int i = 0; i < kSignalCount; ++i) {
+        if (!Chained[i]) continue;
+        Chained[i] = false;
+        struct sigaction current {};
+        if (sigaction(kGiveBackSignals[i], nullptr, &current) != 0) continue;
+        if ((current.sa_flags & SA_SIGINFO) && current.sa_sigaction == OnGiveBackSignal)
+            sigaction(kGiveBackSignals[i], &PreviousActions[i], nullptr);
+    }
+}
+
+void DrainWake() {
+    char buf[16];
+    if (Term.WakeRead >= 0)
+        while (read(Term.WakeRead, buf, sizeof buf) > 0) {
+        }
+}
+
+// After a signal whose handler returned: the screen, its contents and the
+// key read's modes again.
+void ResumeIfGivenBack() {
+    if (!GivenBack || Term.Fd < 0) return;
+    GivenBack = 0;
+    DrainWake();
+    Term.LastAttr = -1;
+    Send(kEnterScreen.data(), kEnterScreen.size());
+    int cols = 0, rows = 0;
+    TerminalSize(&cols, &rows);
+    for (int y = 0; y < std::min(rows, kConsoleRows); ++y)
+        Render(y, 0, std::min(cols, kConsoleCols));
+    Render(0, 0, 0);
+    if (Term.KeyRead) tcsetattr(Term.Fd, TCSANOW, &Term.KeyModes);
+}
+
+// One byte from the terminal; -1 when it is closed.
+int ReadByte() {
+    unsigned char byte = 0;
+    ssize_t n;
+    do {
+        n = read(Term.Fd, &byte, 1);
+    } while (n < 0 && errno == EINTR);
+    return n == 1 ? byte : -1;
+}
+
+// Waits for the next byte as long as it takes; -1 when the terminal is gone.
+int WaitByte() {
+    if (Term.Pending >= 0) {
+        const int byte = Term.Pending;
+        Term.Pending = -1;
+        return byte;
+    }
+    for (;;) {
+        pollfd fds[2] = {{Term.Fd, POLLIN, 0}, {Term.WakeRead, POLLIN, 0}};
+        const int n = poll(fds, Term.WakeRead >= 0 ? 2 : 1, -1);
+        if (n < 0 && errno != EINTR) return -1;
+        if (n > 0 && fds[1].revents != 0) DrainWake();
+        ResumeIfGivenBack();
+        if (n <= 0) continue;
+        if (fds[0].revents & POLLIN) return ReadByte();
+        if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) return -1;
+    }
+}
+
+// The next byte if it arrives within the sequence wait, else -1. The wait
+// goes through the clock, so a manual clock ends it at once.
+int FollowingByte() {
+    const int64_t start = MonotonicMs();
+    for (;;) {
+        pollfd fd{Term.Fd, POLLIN, 0};
+        if (poll(&fd, 1, 0) > 0) return (fd.revents & POLLIN) ? ReadByte() : -1;
+        if (MonotonicMs() - start >= kSequenceWaitMs) return -1;
+        SleepMs(kSequenceStepMs);
+    }
+}
+
+// Consumes the rest of a control sequence after "Esc [" (csi) or "Esc O":
+// parameter and intermediate bytes (0x20-0x3F) up to one final byte
+// (0x40-0x7E). The Linux console's function keys put one letter after a
+// second '[' ("Esc [ [ A"). A byte that cannot belong is the next key.
+void SkipSequence(bool csi) {
+    int byte = FollowingByte();
+    if (csi && byte == '[') {
+        FollowingByte();
+        return;
+    }
+    for (int i = 0; byte >= 0 && i < kMaxSequenceBytes; ++i) {
+        if (byte >= 0x40 && byte <= 0x7E) return;
+        if (byte < 0x20 || byte > 0x3F) {
+            Term.Pending = byte;
+            return;
+        }
+        byte = FollowingByte();
+    }
+}
+
+// One key: the sequences of arrow, editing and function keys are no key and
+// are read whole; an Esc with nothing after it is the key 27.
+int ReadKeyByte() {
+    for (;;) {
+        const int byte = WaitByte();
+        if (byte != kEsc) return byte;
+        const int next = FollowingByte();
+        if (next == '[' || next == 'O') {
+            SkipSequence(next == '[');
+            continue;
+        }
+        Term.Pending = next;
+        return kEsc;
+    }
+}
+
+// A process that ends with the console attached gives the terminal back.
+struct DetachAtExit {
+    ~DetachAtExit() { ConsoleDetach(); }
+} detachAtExit;
+
 }  // namespace
 
 bool ConsoleAttach() {
@@ -160,21 +393,33 @@ bool ConsoleAttach() {
     Term.Fd = fd;
     Term.ModesSaved = tcgetattr(fd, &Term.SavedModes) == 0;
     Term.LastAttr = -1;
+    Term.Utf8 = LocaleIsUtf8();
+    int wake[2];
+    if (pipe2(wake, O_CLOEXEC | O_NONBLOCK) == 0) {
+        Term.WakeRead = wake[0];
+        Term.WakeWrite = wake[1];
+    }
     for (auto& row : Cells)
         for (auto& cell : row) cell = ConsoleCell{' ', kConsoleBlankAttribute};
     Cursor = ConsoleCursor{0, 0};
-    // Alternate screen, no autowrap (a write into the last column must not
-    // scroll), cleared in the terminal's own colours, cursor home.
-    SendText("\x1b[?1049h\x1b[?7l\x1b[0m\x1b[2J\x1b[H");
+    GivenBack = 0;
+    ChainSignals();
+    Send(kEnterScreen.data(), kEnterScreen.size());
     return true;
 }
 
 void ConsoleDetach() {
     if (Term.Fd < 0) return;
-    SendText("\x1b[0m\x1b[?7h\x1b[?1049l");
+    // The terminal first, while the handlers still guard it; a signal that
+    // comes between then finds it given back already.
+    if (!GivenBack) Send(kLeaveScreen.data(), kLeaveScreen.size());
     if (Term.ModesSaved) tcsetattr(Term.Fd, TCSANOW, &Term.SavedModes);
+    UnchainSignals();
     close(Term.Fd);
+    if (Term.WakeRead >= 0) close(Term.WakeRead);
+    if (Term.WakeWrite >= 0) close(Term.WakeWrite);
     Term = Terminal{};
+    GivenBack = 0;
 }
 
 bool ConsoleAttached() {
@@ -193,6 +438,7 @@ bool RingTerminalBell() {
 
 void ConsolePutText(int64_t x, int64_t y, const char* text, size_t len, uint16_t attr) {
     if (Term.Fd < 0 || text == nullptr || y < 0 || y >= kConsoleRows || x >= kConsoleCols) return;
+    ResumeIfGivenBack();
     // Characters left of column 0 are clipped like those past the last column.
     int64_t first = x < 0 ? -x : 0;
     if (static_cast<uint64_t>(first) >= len) return;
@@ -209,6 +455,7 @@ void ConsolePutText(int64_t x, int64_t y, const char* text, size_t len, uint16_t
 
 bool ConsoleSetCursor(int64_t x, int64_t y) {
     if (Term.Fd < 0 || x < 0 || y < 0 || x >= kConsoleCols || y >= kConsoleRows) return false;
+    ResumeIfGivenBack();
     Cursor = ConsoleCursor{static_cast<int>(x), static_cast<int>(y)};
     Render(0, 0, 0);
     return true;
@@ -216,6 +463,7 @@ bool ConsoleSetCursor(int64_t x, int64_t y) {
 
 int ConsoleReadKey() {
     if (Term.Fd < 0) return 0;
+    ResumeIfGivenBack();
     termios modes{};
     bool haveModes = tcgetattr(Term.Fd, &modes) == 0;
     if (haveModes) {
@@ -224,17 +472,16 @@ int ConsoleReadKey() {
         raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);
         raw.c_cc[VMIN] = 1;
         raw.c_cc[VTIME] = 0;
+        Term.KeyModes = raw;
+        Term.KeyRead = true;
         tcsetattr(Term.Fd, TCSANOW, &raw);
     }
-    unsigned char byte = 0;
-    ssize_t n;
-    do {
-        n = read(Term.Fd, &byte, 1);
-    } while (n < 0 && errno == EINTR);
+    const int key = ReadKeyByte();
+    Term.KeyRead = false;
     if (haveModes) tcsetattr(Term.Fd, TCSANOW, &modes);
-    if (n != 1) return 0;
-    if (haveModes && modes.c_cc[VERASE] != _POSIX_VDISABLE && byte == modes.c_cc[VERASE]) return 8;
-    return byte;
+    if (key < 0) return 0;
+    if (haveModes && modes.c_cc[VERASE] != _POSIX_VDISABLE && key == modes.c_cc[VERASE]) return 8;
+    return key;
 }
 
 ConsoleCell ConsoleCellAt(int x, int y) {

@@ -4,6 +4,13 @@
 // blue 1, green 2, red 4, bright 8), and mirrors every change to the terminal
 // with VT100 sequences on its alternate screen.
 //
+// While a console is attached, SIGINT, SIGTERM, SIGHUP and SIGQUIT first give
+// the terminal back (modes, normal screen, attributes, cursor) and then take
+// the effect they had before: the default one, or the handler that was there.
+// If that handler returns, the console comes back at its next use. Ignored
+// signals stay ignored; detaching puts the previous handlers back, and so
+// does the end of the process.
+//
 // No terminal means no console: attaching fails, writes go nowhere, cursor
 // moves fail and key reads return 0 at once. A process that is not in the
 // terminal's foreground group has no console either, since touching the
@@ -21,7 +28,8 @@ inline constexpr int kConsoleRows = 128;
 // Attribute of the cells of a freshly attached console (grey on black).
 inline constexpr uint16_t kConsoleBlankAttribute = 0x07;
 
-// Opens the terminal, saves its modes and switches to the alternate screen.
+// Opens the terminal, saves its modes, guards them against the signals above
+// and switches to the alternate screen.
 // Returns true when a console exists afterwards (an attached one is reused).
 bool ConsoleAttach();
 // Leaves the alternate screen, restores the terminal's modes and closes it.
@@ -29,14 +37,18 @@ void ConsoleDetach();
 bool ConsoleAttached();
 
 // Puts `len` characters with `attr` into the cells from (x, y) rightward,
-// clipped to the row and the model. Bytes below 0x20 and 0x7F-0x9F are shown
-// as '?', since the terminal would act on them.
+// clipped to the row and the model (and on screen to the terminal's size).
+// Bytes below 0x20 and 0x7F-0x9F are shown as '?', since the terminal would
+// act on them; 0xA0-0xFF as their Latin-1 characters where the locale
+// (LC_ALL, LC_CTYPE, LANG) is UTF-8, else as '?'.
 void ConsolePutText(int64_t x, int64_t y, const char* text, size_t len, uint16_t attr);
 // Moves the cursor; false without a console or outside the model.
 bool ConsoleSetCursor(int64_t x, int64_t y);
 // Reads one key byte with line input and echo off, then restores the modes.
-// Enter gives 13 and the terminal's erase key 8. Returns 0 without a console
-// or when the terminal is closed.
+// Enter gives 13 and the terminal's erase key 8. The escape sequences of
+// arrow, editing and function keys are read whole and give no key (the read
+// goes on); an Esc that nothing follows within a short wait is 27. Returns 0
+// without a console or when the terminal is closed.
 int ConsoleReadKey();
 
 struct ConsoleCell {

@@ -1,8 +1,11 @@
 // The debug-screen exports in a real terminal: tmux runs console_probe in a
-// 100 x 30 pane; the test reads the pane back with its colours, presses a key
-// and checks the result and that the terminal is as it was.
+// pane (100 x 30 unless a case asks for less); the test reads the pane back
+// with its colours, presses keys or sends a signal, and checks the result and
+// that the terminal and the shell are as they were.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -21,8 +24,6 @@
 namespace tavrin::test {
 namespace {
 
-constexpr int kPaneCols = 100;
-constexpr int kPaneRows = 30;
 constexpr int kDefault = -1;
 // Yellow on blue in terminal colour numbers: the screens' attribute 0x1E.
 constexpr int kBrightYellow = 11;
@@ -81,11 +82,11 @@ void ApplySgr(const std::vector<int>& codes, Cell& pen) {
 
 // The pane as `capture-pane -e -N` prints it: text with SGR sequences, the
 // pen carried from line to line.
-Screen ParseCapture(const std::string& text) {
-    Screen screen(kPaneRows, std::vector<Cell>(kPaneCols));
+Screen ParseCapture(const std::string& text, int cols, int rows) {
+    Screen screen(rows, std::vector<Cell>(cols));
     Cell pen;
     int row = 0, col = 0;
-    for (size_t i = 0; i < text.size() && row < kPaneRows; ++i) {
+    for (size_t i = 0; i < text.size() && row < rows; ++i) {
         unsigned char c = static_cast<unsigned char>(text[i]);
         if (c == '\n') {
             ++row;
@@ -110,7 +111,7 @@ Screen ParseCapture(const std::string& text) {
             codes.push_back(any ? value : 0);
             if (j < text.size() && text[j] == 'm') ApplySgr(codes, pen);
             i = j;
-        } else if ((c & 0xC0) != 0x80 && col < kPaneCols) {  // one cell per character
+        } else if ((c & 0xC0) != 0x80 && col < cols) {  // one cell per character
             screen[row][col] = Cell{static_cast<char>(c), pen.Fg, pen.Bg};
             ++col;
         }
@@ -132,7 +133,8 @@ class ScreenExports : public TempDirTest {
             << "tmux is needed (scripts/deps installs it)";
         const char* build = std::getenv("TAVRIN_BUILD_DIR");
         ASSERT_NE(build, nullptr);
-        probe_ = std::string(build) + "/bin/console_probe";
+        bin_ = std::string(build) + "/bin/";
+        probe_ = bin_ + "console_probe";
         ASSERT_EQ(access(probe_.c_str(), X_OK), 0) << probe_;
     }
     void TearDown() override {
@@ -151,15 +153,48 @@ class ScreenExports : public TempDirTest {
     }
 
     // A line on the normal screen, the terminal's modes before and after, the
-    // probe's result and messages; the pane stays open afterwards.
-    void Start(const std::string& probeArgs) {
-        const std::string shell =
-            "cd " + Dir() + " && echo BEFORE-SCREEN && stty -g > before && " + probe_ + " " +
-            probeArgs + " > result 2> messages; stty -g > after; touch done; exec sleep 600";
-        std::string out = Tmux("new-session -d -x " + std::to_string(kPaneCols) + " -y " +
-                               std::to_string(kPaneRows) + " '" + shell + "'");
+    // program's result, messages and exit status, and whatever input it left
+    // for the shell; the pane stays open afterwards. The shell survives a
+    // Ctrl-C of its program.
+    void Start(const std::string& command, int cols = 100, int rows = 30) {
+        cols_ = cols;
+        rows_ = rows;
+        const std::string shell = "cd " + Dir() +
+                                  " && trap : INT && echo BEFORE-SCREEN && stty -g > before && " +
+                                  command +
+                                  " > result 2> messages; echo $? > status; stty -g > after; "
+                                  "stty -icanon -echo min 0 time 5; cat > leftover; "
+                                  "stty \"$(cat before)\"; touch done; exec sleep 600";
+        std::string out = Tmux("new-session -d -x " + std::to_string(cols) + " -y " +
+                               std::to_string(rows) + " '" + shell + "'");
         ASSERT_EQ(out, "");
         started_ = true;
+    }
+    void StartProbe(const std::string& args, int cols = 100, int rows = 30) {
+        Start(probe_ + " " + args, cols, rows);
+    }
+
+    // The program the pane's shell runs, once it runs.
+    pid_t ProgramPid() {
+        const std::string shell = Show("#{pane_pid}");
+        pid_t pid = 0;
+        WaitFor([&] {
+            const std::string children =
+                ReadFile("/proc/" + shell + "/task/" + shell + "/children");
+            pid = std::atoi(children.c_str());
+            return pid > 0;
+        });
+        return pid;
+    }
+
+    // Bytes typed into the pane that no one has read yet.
+    int UnreadInput() {
+        int fd = open(Show("#{pane_tty}").c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+        if (fd < 0) return -1;
+        int n = -1;
+        if (ioctl(fd, FIONREAD, &n) != 0) n = -1;
+        close(fd);
+        return n;
     }
 
     // The probe waits for its key once the pane's terminal has line input off.
@@ -173,53 +208,82 @@ class ScreenExports : public TempDirTest {
         return raw;
     }
 
-    Screen Capture() { return ParseCapture(Tmux("capture-pane -p -e -N")); }
+    Screen Capture() { return ParseCapture(Tmux("capture-pane -p -e -N"), cols_, rows_); }
 
-    // Every cell of the 81 x 26 console is blank yellow-on-blue except the
-    // texts given (column, row, text), and nothing lies outside it; the logo
-    // rows hold something within columns 21-55 only.
+    // Every cell of the 81 x 26 console that the pane has room for is blank
+    // yellow-on-blue except the texts given (column, row, text), and nothing
+    // lies outside it; the logo rows hold something within columns 21-55 only.
     void ExpectScreen(const Screen& s,
                       const std::vector<std::tuple<int, int, std::string>>& texts) {
         std::vector<std::string> want(26, std::string(81, ' '));
         for (int row = 1; row <= 4; ++row) {
-            std::string logo = RowText(s, row, 21, 56);
+            std::string logo = RowText(s, row, 21, std::min(56, cols_));
             EXPECT_NE(logo.find_first_not_of(' '), std::string::npos) << "logo row " << row;
-            want[row].replace(21, 35, logo);
+            want[row].replace(21, logo.size(), logo);
         }
         for (const auto& [col, row, text] : texts) want[row].replace(col, text.size(), text);
-        for (int row = 0; row < kPaneRows; ++row) {
-            for (int col = 0; col < kPaneCols; ++col) {
+        for (int row = 0; row < rows_; ++row) {
+            for (int col = 0; col < cols_; ++col) {
                 const Cell& c = s[row][col];
                 const bool inside = row <= 25 && col <= 80;
                 const char ch = inside ? want[row][col] : ' ';
                 ASSERT_EQ(c.Ch, ch) << "row " << row << " col " << col << ": \""
-                                    << RowText(s, row, 0, kPaneCols) << "\"";
+                                    << RowText(s, row, 0, cols_) << "\"";
                 ASSERT_EQ(c.Fg, inside ? kBrightYellow : kDefault) << row << "," << col;
                 ASSERT_EQ(c.Bg, inside ? kBlue : kDefault) << row << "," << col;
             }
         }
     }
 
-    // Presses a key, then: the result, no messages, the modes and the normal
-    // screen as they were.
-    void PressKeyAndExpectResult(const std::string& key, const std::string& result) {
-        Tmux("send-keys " + key);
+    // Once the program has ended: its result, no messages, the modes and the
+    // normal screen as they were, no input left over for the shell.
+    void ExpectEnded(const std::string& result, const std::string& status = "0") {
         ASSERT_TRUE(WaitFor([] { return FileExists("done"); }));
-        EXPECT_EQ(ReadFile("result"), result + "\n");
+        EXPECT_EQ(ReadFile("result"), result);
+        EXPECT_EQ(ReadFile("status"), status + "\n");
         EXPECT_EQ(ReadFile("messages"), "");
         EXPECT_EQ(ReadFile("after"), ReadFile("before")) << "terminal modes restored";
+        EXPECT_EQ(ReadFile("leftover"), "") << "input left for the shell";
         EXPECT_EQ(Show("#{alternate_on}"), "0");
         Screen normal = Capture();
         EXPECT_EQ(RowText(normal, 0, 0, 13), "BEFORE-SCREEN");
         EXPECT_EQ(normal[0][0].Bg, kDefault);
     }
+    void PressKeyAndExpectResult(const std::string& key, const std::string& result) {
+        Tmux("send-keys " + key);
+        ExpectEnded(result + "\n");
+    }
 
+    // Closes the pane and forgets its files, for the next run in the same case.
+    void EndPane() {
+        Tmux("kill-server");
+        started_ = false;
+        for (const char* f :
+             {"done", "result", "status", "messages", "before", "after", "leftover"})
+            std::remove(f);
+    }
+
+    // Row `row` of the pane as plain text (UTF-8 as it stands).
+    std::string PaneRow(int row) {
+        const std::string text = Tmux("capture-pane -p");
+        size_t start = 0;
+        for (int i = 0; i < row && start != std::string::npos; ++i) {
+            start = text.find('\n', start);
+            if (start != std::string::npos) ++start;
+        }
+        if (start == std::string::npos) return "";
+        return text.substr(start, text.find('\n', start) - start);
+    }
+
+    std::string bin_;
     std::string probe_;
     bool started_ = false;
+    int cols_ = 100;
+    int rows_ = 30;
 };
 
 TEST_F(ScreenExports, IntegerScreen) {
-    Start("ints 7 26 -1 0 100");
+    StartProbe("ints 7 26 -1 0 100");
     ASSERT_TRUE(WaitFor([this] { return WaitingForKey(); }));
     EXPECT_EQ(Show("#{alternate_on}"), "1");
     ExpectScreen(Capture(), {
@@ -235,7 +299,7 @@ TEST_F(ScreenExports, IntegerScreen) {
 }
 
 TEST_F(ScreenExports, FloatScreen) {
-    Start("floats -2.7 0.1 -3.14159 1234.5 0");
+    StartProbe("floats -2.7 0.1 -3.14159 1234.5 0");
     ASSERT_TRUE(WaitFor([this] { return WaitingForKey(); }));
     ExpectScreen(Capture(), {
                                 {32, 6, " DLL DEBUGGER "},
@@ -248,6 +312,73 @@ TEST_F(ScreenExports, FloatScreen) {
     EXPECT_EQ(Show("#{cursor_x},#{cursor_y}"), "45,15");
     // The shown number is rounded, the result truncated.
     PressKeyAndExpectResult("Enter", "-2");
+}
+
+TEST_F(ScreenExports, APaneSmallerThanTheScreenShowsItsTopLeftPart) {
+    StartProbe("ints 7 26 -1 0 100", 50, 20);
+    ASSERT_TRUE(WaitFor([this] { return WaitingForKey(); }));
+    ExpectScreen(Capture(), {
+                                {32, 6, " DLL DEBUGGER "},
+                                {4, 9, " Number:    7"},
+                                {21, 9, " Int_1_dec:   26,   Int_1_hex:   1a"},
+                                {21, 11, " Int_2_dec:   -1,   Int_2_hex: ffffffff"},
+                                {21, 13, " Int_3_dec:    0,   Int_3_hex:    0"},
+                                {21, 15, " Int_4_dec:  100,   Int_4_hex:   64"},
+                            });
+    EXPECT_EQ(Show("#{cursor_x},#{cursor_y}"), "49,15") << "held inside the pane";
+    PressKeyAndExpectResult("x", "7");
+}
+
+TEST_F(ScreenExports, KeySequencesAreNoKeyAndALoneEscIsOne) {
+    StartProbe("ints 7 1 2 3 4");
+    ASSERT_TRUE(WaitFor([this] { return WaitingForKey(); }));
+    Tmux("send-keys Up F1 Home");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(UnreadInput(), 0) << "the keys were read";
+    EXPECT_FALSE(FileExists("done"));
+    EXPECT_EQ(Show("#{alternate_on}"), "1") << "the screen still waits";
+    EXPECT_TRUE(WaitingForKey());
+    EXPECT_EQ(RowText(Capture(), 6, 32, 46), " DLL DEBUGGER ");
+    PressKeyAndExpectResult("Escape", "7");
+}
+
+TEST_F(ScreenExports, ASignalGivesTheTerminalBackAndEndsTheProgram) {
+    const struct {
+        int Signal;
+        bool ByKey;  // Ctrl-C typed, else sent to the program
+    } cases[] = {{SIGINT, true}, {SIGTERM, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(strsignal(c.Signal));
+        StartProbe("floats 1 2 3 4 5");
+        ASSERT_TRUE(WaitFor([this] { return WaitingForKey(); }));
+        if (c.ByKey) {
+            Tmux("send-keys C-c");
+        } else {
+            const pid_t pid = ProgramPid();
+            ASSERT_GT(pid, 0);
+            ASSERT_EQ(kill(pid, c.Signal), 0);
+        }
+        // Ended by the signal: the shell reports 128 + its number, and the
+        // export never returned its result.
+        ExpectEnded("", std::to_string(128 + c.Signal));
+        EndPane();
+    }
+}
+
+TEST_F(ScreenExports, LatinOneTextNeedsAUtf8Locale) {
+    const struct {
+        const char* Locale;
+        const char* Shown;
+    } cases[] = {{"C", "caf? ?"}, {"POSIX", "caf? ?"}, {"C.UTF-8", "caf\xc3\xa9 \xc3\xbf"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Locale);
+        Start(std::string("LANG=C.UTF-8 LC_CTYPE= LC_ALL=") + c.Locale + " " + bin_ +
+              "console_text_probe 4 4 \"$(printf \"caf\\351 \\377\")\"");
+        ASSERT_TRUE(WaitFor([this] { return WaitingForKey(); }));
+        EXPECT_EQ(PaneRow(3), std::string("   ") + c.Shown);
+        PressKeyAndExpectResult("q", "113");
+        EndPane();
+    }
 }
 
 TEST_F(ScreenExports, WithoutATerminalNothingIsShownAndNoKeyAwaited) {

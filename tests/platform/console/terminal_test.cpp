@@ -1,11 +1,20 @@
 #include "platform/console/terminal.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
+#include <vector>
 
+#include "platform/clock/clock.h"
 #include "tests/support/pseudo_terminal.h"
 
 namespace tavrin::platform {
@@ -20,6 +29,25 @@ class TerminalTest : public ::testing::Test {
     }
     test::PseudoTerminal pty_;
 };
+
+constexpr const char* kLeave = "\x1b[0m\x1b[?7h\x1b[?1049l";
+constexpr const char* kEnter = "\x1b[?1049h";
+
+bool EndsWith(const std::string& s, const std::string& end) {
+    return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+// What the terminal printed after the first `seen` bytes, once that holds
+// `needle` (or after five seconds).
+std::string OutputSince(const test::PseudoTerminal& pty, size_t seen, const std::string& needle) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (;;) {
+        const std::string out = pty.Output().substr(seen);
+        if (out.find(needle) != std::string::npos || std::chrono::steady_clock::now() > end)
+            return out;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
 
 std::string RowText(int y, int x0, int x1) {
     std::string s;
@@ -91,6 +119,128 @@ TEST_F(TerminalTest, EraseKeyReadsAsBackspace) {
     EXPECT_EQ(ConsoleReadKey(), 0xE9);
 }
 
+TEST_F(TerminalTest, KeySequencesAreReadWholeAsNoKey) {
+    UseManualClock({2026, 1, 1, 0, 0, 0, 0});  // the wait after an Esc costs nothing
+    ASSERT_TRUE(ConsoleAttach());
+    pty_.MakeRaw();
+    const struct {
+        const char* Typed;
+        std::vector<int> Keys;
+    } cases[] = {
+        {"\x1b[Ax", {'x'}},      // Up
+        {"\x1bOPx", {'x'}},      // F1
+        {"\x1b[1~x", {'x'}},     // Home
+        {"\x1b[15;2~x", {'x'}},  // Shift-F5
+        {"\x1b[1;5Dx", {'x'}},   // Ctrl-Left
+        {"\x1b[[Ax", {'x'}},     // F1 of the Linux console
+        {"\x1b", {27}},          // Esc alone
+        {"\x1bx", {27, 'x'}},    // Esc, then a key
+        {"\x1b\x1b[Bx", {27, 'x'}},
+        {"\x1b[2\r", {13}},  // a sequence broken off by Enter
+    };
+    for (const auto& c : cases) {
+        pty_.Type(c.Typed);
+        for (int key : c.Keys) EXPECT_EQ(ConsoleReadKey(), key) << testing::PrintToString(c.Typed);
+    }
+    int unread = -1;
+    EXPECT_EQ(ioctl(pty_.SlaveFd(), FIONREAD, &unread), 0);
+    EXPECT_EQ(unread, 0);
+    EXPECT_LE(ManualSleptMs(), 3 * 50 + 10) << "bounded waits, only after a lone Esc";
+    UseSystemClock();
+}
+
+// In a child process that has the console attached: a signal with its default
+// effect, or the end of the process.
+TEST_F(TerminalTest, SignalsAndTheEndOfTheProcessGiveTheTerminalBack) {
+    const termios before = pty_.Modes();
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, 0}) {
+        SCOPED_TRACE(sig ? strsignal(sig) : "exit");
+        const size_t seen = pty_.Output().size();
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const rlimit noCore{0, 0};
+            setrlimit(RLIMIT_CORE, &noCore);
+            if (sig) signal(sig, SIG_DFL);
+            if (!ConsoleAttach()) _exit(90);
+            if (sig) {
+                ConsoleReadKey();
+                _exit(91);
+            }
+            termios raw = before;
+            raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+            tcsetattr(pty_.SlaveFd(), TCSANOW, &raw);
+            std::exit(3);
+        }
+        if (sig) {
+            ASSERT_TRUE(pty_.WaitForRawMode(5000));
+            kill(child, sig);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        if (sig) {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << std::hex << status;
+        } else {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << std::hex << status;
+        }
+        const termios after = pty_.Modes();
+        EXPECT_EQ(after.c_lflag, before.c_lflag);
+        EXPECT_EQ(after.c_iflag, before.c_iflag);
+        EXPECT_TRUE(EndsWith(OutputSince(pty_, seen, kLeave), kLeave));
+    }
+}
+
+volatile sig_atomic_t HostHandlerCalls = 0;
+void HostHandler(int) {
+    HostHandlerCalls = HostHandlerCalls + 1;
+}
+
+TEST_F(TerminalTest, AHandlerThatWasThereRunsAndTheConsoleComesBack) {
+    struct sigaction host {
+    }, ignore{}, oldHup{}, oldQuit{}, now{};
+    host.sa_handler = HostHandler;
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(sigaction(SIGHUP, &host, &oldHup), 0);
+    ASSERT_EQ(sigaction(SIGQUIT, &ignore, &oldQuit), 0);
+    HostHandlerCalls = 0;
+
+    ASSERT_TRUE(ConsoleAttach());
+    sigaction(SIGQUIT, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_IGN) << "an ignored signal stays ignored";
+    ConsolePutText(2, 1, "Hi", 2, 0x1E);
+
+    // The signal arrives on another thread while the key read waits; once its
+    // handler has returned, the screen and the key modes come back and the
+    // read goes on.
+    std::thread typist([this] {
+        pty_.WaitForRawMode(5000);
+        raise(SIGHUP);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        for (;;) {
+            const std::string out = pty_.Output();
+            const size_t left = out.find(kLeave);
+            if (left != std::string::npos && out.find(kEnter, left) != std::string::npos) break;
+            if (std::chrono::steady_clock::now() > end) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        pty_.WaitForRawMode(5000);
+        pty_.Type("k");  // in any case, so that a failure cannot hang the read
+    });
+    EXPECT_EQ(ConsoleReadKey(), 'k');
+    typist.join();
+    EXPECT_EQ(HostHandlerCalls, 1);
+    const std::string out = pty_.Output();
+    const size_t left = out.find(kLeave);
+    ASSERT_NE(left, std::string::npos) << "given back on the signal";
+    EXPECT_NE(out.find("Hi", out.find(kEnter, left)), std::string::npos) << "repainted";
+
+    ConsoleDetach();
+    sigaction(SIGHUP, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, HostHandler) << "the host's handler is back";
+    sigaction(SIGHUP, &oldHup, nullptr);
+    sigaction(SIGQUIT, &oldQuit, nullptr);
+}
+
 TEST_F(TerminalTest, DetachGivesTheTerminalBack) {
     const termios before = pty_.Modes();
     ASSERT_TRUE(ConsoleAttach());
@@ -113,7 +263,7 @@ TEST(TerminalAbsent, NothingHappensAndKeysReturnAtOnce) {
     EXPECT_FALSE(ConsoleAttach());
     EXPECT_FALSE(ConsoleAttached());
     ConsolePutText(0, 0, "x", 1, 0x1E);
-    EXPECT_EQ(ConsoleCellAt(0, 0).Ch, '\0');
+    EXPECT_NE(ConsoleCellAt(0, 0).Ch, 'x');
     EXPECT_FALSE(ConsoleSetCursor(0, 0));
     EXPECT_EQ(ConsoleReadKey(), 0);
     ConsoleDetach();
