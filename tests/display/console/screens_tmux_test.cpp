@@ -143,8 +143,8 @@ class ScreenExports : public TempDirTest {
     }
 
     std::string Tmux(const std::string& args) {
-        return RunOutput("env -u TMUX tmux -S " + Dir() + "/tmux.sock -f /dev/null " + args +
-                         " 2>&1");
+        return RunOutput("env -u TMUX tmux -S " + Dir() + "/tmux" + std::to_string(pane_) +
+                         ".sock -f /dev/null " + args + " 2>&1");
     }
     std::string Show(const std::string& format) {
         std::string out = Tmux("display-message -p '" + format + "'");
@@ -254,10 +254,12 @@ class ScreenExports : public TempDirTest {
         ExpectEnded(result + "\n");
     }
 
-    // Closes the pane and forgets its files, for the next run in the same case.
+    // Closes the pane and forgets its files, for the next run in the same case
+    // (on a server of its own: the old one may take a while to go).
     void EndPane() {
         Tmux("kill-server");
         started_ = false;
+        ++pane_;
         for (const char* f :
              {"done", "result", "status", "messages", "before", "after", "leftover"})
             std::remove(f);
@@ -278,24 +280,35 @@ class ScreenExports : public TempDirTest {
     std::string bin_;
     std::string probe_;
     bool started_ = false;
+    int pane_ = 0;
     int cols_ = 100;
     int rows_ = 30;
 };
 
+// In a pane smaller than the screen's 81 x 26 cells, its top left part shows
+// and the cursor is held inside the pane.
 TEST_F(ScreenExports, IntegerScreen) {
-    StartProbe("ints 7 26 -1 0 100");
-    ASSERT_TRUE(WaitFor([this] { return WaitingForKey(); }));
-    EXPECT_EQ(Show("#{alternate_on}"), "1");
-    ExpectScreen(Capture(), {
-                                {32, 6, " DLL DEBUGGER "},
-                                {4, 9, " Number:    7"},
-                                {21, 9, " Int_1_dec:   26,   Int_1_hex:   1a"},
-                                {21, 11, " Int_2_dec:   -1,   Int_2_hex: ffffffff"},
-                                {21, 13, " Int_3_dec:    0,   Int_3_hex:    0"},
-                                {21, 15, " Int_4_dec:  100,   Int_4_hex:   64"},
-                            });
-    EXPECT_EQ(Show("#{cursor_x},#{cursor_y}"), "56,15") << "after the last value";
-    PressKeyAndExpectResult("x", "7");
+    const struct {
+        int Cols, Rows;
+        const char* Cursor;
+    } panes[] = {{100, 30, "56,15"}, {50, 20, "49,15"}};
+    for (const auto& pane : panes) {
+        SCOPED_TRACE(std::to_string(pane.Cols) + " x " + std::to_string(pane.Rows));
+        StartProbe("ints 7 26 -1 0 100", pane.Cols, pane.Rows);
+        ASSERT_TRUE(WaitFor([this] { return WaitingForKey(); }));
+        EXPECT_EQ(Show("#{alternate_on}"), "1");
+        ExpectScreen(Capture(), {
+                                    {32, 6, " DLL DEBUGGER "},
+                                    {4, 9, " Number:    7"},
+                                    {21, 9, " Int_1_dec:   26,   Int_1_hex:   1a"},
+                                    {21, 11, " Int_2_dec:   -1,   Int_2_hex: ffffffff"},
+                                    {21, 13, " Int_3_dec:    0,   Int_3_hex:    0"},
+                                    {21, 15, " Int_4_dec:  100,   Int_4_hex:   64"},
+                                });
+        EXPECT_EQ(Show("#{cursor_x},#{cursor_y}"), pane.Cursor) << "after the last value";
+        PressKeyAndExpectResult("x", "7");
+        EndPane();
+    }
 }
 
 TEST_F(ScreenExports, FloatScreen) {
@@ -312,21 +325,6 @@ TEST_F(ScreenExports, FloatScreen) {
     EXPECT_EQ(Show("#{cursor_x},#{cursor_y}"), "45,15");
     // The shown number is rounded, the result truncated.
     PressKeyAndExpectResult("Enter", "-2");
-}
-
-TEST_F(ScreenExports, APaneSmallerThanTheScreenShowsItsTopLeftPart) {
-    StartProbe("ints 7 26 -1 0 100", 50, 20);
-    ASSERT_TRUE(WaitFor([this] { return WaitingForKey(); }));
-    ExpectScreen(Capture(), {
-                                {32, 6, " DLL DEBUGGER "},
-                                {4, 9, " Number:    7"},
-                                {21, 9, " Int_1_dec:   26,   Int_1_hex:   1a"},
-                                {21, 11, " Int_2_dec:   -1,   Int_2_hex: ffffffff"},
-                                {21, 13, " Int_3_dec:    0,   Int_3_hex:    0"},
-                                {21, 15, " Int_4_dec:  100,   Int_4_hex:   64"},
-                            });
-    EXPECT_EQ(Show("#{cursor_x},#{cursor_y}"), "49,15") << "held inside the pane";
-    PressKeyAndExpectResult("x", "7");
 }
 
 TEST_F(ScreenExports, KeySequencesAreNoKeyAndALoneEscIsOne) {
