@@ -1,0 +1,613 @@
+// The X back end: one connection to the display named by DISPLAY, opened when
+// the first window is made. Windows are top-level X windows drawn on directly
+// (no backing store, as the toolkit repaints what it needs); text through Xft.
+// A lost connection (server gone) marks every window dead instead of ending the
+// process, and protocol errors (a window destroyed behind our back) are ignored.
+#include "platform/gdi/backend.h"
+
+// The X headers come after ours: they define macros (None, Status, ...) that
+// would clash with names above.
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xft/Xft.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <poll.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
+namespace tavrin::platform::gdi::detail {
+namespace {
+
+// The protocol carries 16-bit coordinates; everything drawn is held inside
+// this range first (far outside any window), so no value wraps around.
+constexpr double kCoordLimit = 16000.0;
+// The first showing waits for the window to reach the screen: at most this many
+// polls of 10 ms.
+constexpr int kShowPolls = 200;
+
+int16_t Coord(double v) {
+    return static_cast<int16_t>(std::clamp(std::lround(v), -16000L, 16000L));
+}
+
+uint16_t Extent(int64_t v) {
+    return static_cast<uint16_t>(std::clamp<int64_t>(v, 1, 16000));
+}
+
+// Virtual-key code of an unshifted key symbol, 0 for keys the toolkit has no
+// code for.
+int32_t VirtualKey(KeySym sym) {
+    if (sym >= XK_a && sym <= XK_z) return static_cast<int32_t>('A' + (sym - XK_a));
+    if (sym >= XK_A && sym <= XK_Z) return static_cast<int32_t>(sym);
+    if (sym >= XK_0 && sym <= XK_9) return static_cast<int32_t>(sym);
+    if (sym >= XK_F1 && sym <= XK_F12) return static_cast<int32_t>(112 + (sym - XK_F1));
+    if (sym >= XK_KP_0 && sym <= XK_KP_9) return static_cast<int32_t>(96 + (sym - XK_KP_0));
+    struct Row {
+        KeySym Sym;
+        int32_t Key;
+    };
+    static constexpr Row kRows[] = {
+        {XK_BackSpace, 8},     {XK_Tab, 9},           {XK_Return, 13},     {XK_KP_Enter, 13},
+        {XK_Shift_L, 16},      {XK_Shift_R, 16},      {XK_Control_L, 17},  {XK_Control_R, 17},
+        {XK_Alt_L, 18},        {XK_Alt_R, 18},        {XK_Pause, 19},      {XK_Caps_Lock, 20},
+        {XK_Escape, 27},       {XK_space, 32},        {XK_Prior, 33},      {XK_Next, 34},
+        {XK_End, 35},          {XK_Home, 36},         {XK_Left, 37},       {XK_Up, 38},
+        {XK_Right, 39},        {XK_Down, 40},         {XK_Insert, 45},     {XK_Delete, 46},
+        {XK_KP_Multiply, 106}, {XK_KP_Add, 107},      {XK_KP_Subtract, 109}, {XK_KP_Decimal, 110},
+        {XK_KP_Divide, 111},   {XK_semicolon, 186},   {XK_equal, 187},     {XK_comma, 188},
+        {XK_minus, 189},       {XK_period, 190},      {XK_slash, 191},     {XK_grave, 192},
+        {XK_bracketleft, 219}, {XK_backslash, 220},   {XK_bracketright, 221},
+        {XK_apostrophe, 222},
+    };
+    for (const Row& r : kRows)
+        if (r.Sym == sym) return r.Key;
+    return 0;
+}
+
+int IgnoreXError(Display*, XErrorEvent*) {
+    return 0;
+}
+
+// Returning from here (and from the exit handler below) keeps the process
+// alive when the display goes away.
+int QuietIoError(Display*) {
+    return 0;
+}
+
+struct NativeWin {
+    Window Id = 0;
+    XftDraw* Draw = nullptr;
+    bool Shown = false;
+};
+
+class X11Backend final : public Backend {
+  public:
+    explicit X11Backend(EventSink& sink) : sink_(sink) {}
+    ~X11Backend() override { Reset(); }
+
+    bool CreateNativeWindow(WindowHandle window, const char* className, const char* title,
+                            int32_t x, int32_t y, int32_t width, int32_t height,
+                            Rgb background) override {
+        if (!Connect()) return false;
+        XSetWindowAttributes attrs{};
+        attrs.background_pixel = Pixel(background);
+        attrs.border_pixel = 0;
+        attrs.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
+                           ButtonReleaseMask | PointerMotionMask | StructureNotifyMask;
+        Window id = XCreateWindow(dpy_, RootWindow(dpy_, screen_), Coord(x), Coord(y),
+                                  Extent(width), Extent(height), 0, CopyFromParent, InputOutput,
+                                  CopyFromParent, CWBackPixel | CWBorderPixel | CWEventMask,
+                                  &attrs);
+        if (id == 0) return false;
+        XSizeHints* size = XAllocSizeHints();
+        if (size) {
+            size->flags = USPosition | USSize | PPosition | PSize;
+            size->x = Coord(x);
+            size->y = Coord(y);
+            size->width = Extent(width);
+            size->height = Extent(height);
+            XSetWMNormalHints(dpy_, id, size);
+            XFree(size);
+        }
+        XClassHint* cls = XAllocClassHint();
+        if (cls) {
+            std::string name = title;
+            cls->res_name = name.data();
+            std::string clsName = className;
+            cls->res_class = clsName.data();
+            XSetClassHint(dpy_, id, cls);
+            XFree(cls);
+        }
+        XStoreName(dpy_, id, title);
+        XChangeProperty(dpy_, id, netWmName_, utf8String_, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(title),
+                        static_cast<int>(std::strlen(title)));
+        XSetWMProtocols(dpy_, id, &wmDelete_, 1);
+        wins_[window] = NativeWin{id, nullptr, false};
+        byId_[id] = window;
+        return true;
+    }
+
+    void DestroyNativeWindow(WindowHandle window) override {
+        auto it = wins_.find(window);
+        if (it == wins_.end()) return;
+        if (dpy_ && !lost_) {
+            if (it->second.Draw) XftDrawDestroy(it->second.Draw);
+            XDestroyWindow(dpy_, it->second.Id);
+            XFlush(dpy_);
+        }
+        byId_.erase(it->second.Id);
+        wins_.erase(it);
+    }
+
+    void Show(WindowHandle window, ShowMode mode) override {
+        NativeWin* w = Win(window);
+        if (!w) return;
+        if (mode == ShowMode::Hidden) {
+            XUnmapWindow(dpy_, w->Id);
+            XFlush(dpy_);
+            return;
+        }
+        if (mode == ShowMode::Minimised && !w->Shown) {
+            XWMHints* hints = XAllocWMHints();
+            if (hints) {
+                hints->flags = StateHint;
+                hints->initial_state = IconicState;
+                XSetWMHints(dpy_, w->Id, hints);
+                XFree(hints);
+            }
+        }
+        XMapRaised(dpy_, w->Id);
+        XFlush(dpy_);
+        if (mode == ShowMode::Normal && !w->Shown) WaitUntilExposed(w->Id);
+        if (Win(window)) Win(window)->Shown = true;
+    }
+
+    void Minimise(WindowHandle window) override {
+        if (NativeWin* w = Win(window)) {
+            XIconifyWindow(dpy_, w->Id, screen_);
+            XFlush(dpy_);
+        }
+    }
+
+    void Poll() override {
+        if (!dpy_ || lost_) return;
+        while (!lost_ && XPending(dpy_) > 0) {
+            XEvent ev;
+            XNextEvent(dpy_, &ev);
+            Handle(ev);
+        }
+        CheckLost();
+    }
+
+    void Wait(int32_t maxMs) override {
+        if (!dpy_ || lost_ || maxMs <= 0) return;
+        if (XPending(dpy_) > 0) return;
+        pollfd p{ConnectionNumber(dpy_), POLLIN, 0};
+        poll(&p, 1, maxMs);
+    }
+
+    void BeginPaint(WindowHandle) override {}
+    void EndPaint(WindowHandle) override {
+        if (dpy_ && !lost_) XFlush(dpy_);
+    }
+
+    void Erase(WindowHandle window, Rgb colour) override {
+        NativeWin* w = Win(window);
+        if (!w) return;
+        XWindowAttributes attrs;
+        if (!XGetWindowAttributes(dpy_, w->Id, &attrs)) return;
+        XSetForeground(dpy_, gc_, Pixel(colour));
+        XSetFillStyle(dpy_, gc_, FillSolid);
+        XFillRectangle(dpy_, w->Id, gc_, 0, 0, Extent(attrs.width), Extent(attrs.height));
+    }
+
+    void SelectPen(WindowHandle, const PenDesc&) override {}
+    void SelectBrush(WindowHandle, Rgb) override {}
+    void SelectFont(WindowHandle, const FontDesc&) override {}
+    void SetTransparent(WindowHandle) override {}
+    void SetTextColour(WindowHandle, Rgb) override {}
+
+    void Rectangle(WindowHandle window, const DrawState& state, int32_t left, int32_t top,
+                   int32_t right, int32_t bottom) override {
+        NativeWin* w = Win(window);
+        if (!w) return;
+        int64_t x0 = std::min(left, right), x1 = std::max(left, right);
+        int64_t y0 = std::min(top, bottom), y1 = std::max(top, bottom);
+        if (x1 - x0 < 1 || y1 - y0 < 1) return;
+        const int16_t l = Coord(static_cast<double>(x0)), t = Coord(static_cast<double>(y0));
+        const int16_t r = Coord(static_cast<double>(x1)), b = Coord(static_cast<double>(y1));
+        if (r - l < 1 || b - t < 1) return;
+        UseBrush(state.Brush);
+        XFillRectangle(dpy_, w->Id, gc_, l, t, static_cast<unsigned>(r - l),
+                       static_cast<unsigned>(b - t));
+        UsePen(state.Pen);
+        if (r - l == 1 || b - t == 1)
+            XFillRectangle(dpy_, w->Id, gc_, l, t, static_cast<unsigned>(r - l),
+                           static_cast<unsigned>(b - t));
+        else
+            XDrawRectangle(dpy_, w->Id, gc_, l, t, static_cast<unsigned>(r - l - 1),
+                           static_cast<unsigned>(b - t - 1));
+    }
+
+    void Polygon(WindowHandle window, const DrawState& state, const Point* points,
+                 int count) override {
+        NativeWin* w = Win(window);
+        if (!w) return;
+        std::vector<XPoint> pts(static_cast<size_t>(count) + 1);
+        for (int i = 0; i < count; ++i)
+            pts[static_cast<size_t>(i)] = {Coord(points[i].X), Coord(points[i].Y)};
+        pts[static_cast<size_t>(count)] = pts[0];
+        UseBrush(state.Brush);
+        XFillPolygon(dpy_, w->Id, gc_, pts.data(), count, Complex, CoordModeOrigin);
+        UsePen(state.Pen);
+        XDrawLines(dpy_, w->Id, gc_, pts.data(), count + 1, CoordModeOrigin);
+    }
+
+    void MoveTo(WindowHandle, int32_t, int32_t) override {}
+
+    void LineTo(WindowHandle window, const DrawState& state, int32_t x, int32_t y) override {
+        NativeWin* w = Win(window);
+        if (!w) return;
+        double x0 = state.CurX, y0 = state.CurY, x1 = x, y1 = y;
+        if (!ClipLine(x0, y0, x1, y1)) return;
+        UsePen(state.Pen);
+        XDrawLine(dpy_, w->Id, gc_, Coord(x0), Coord(y0), Coord(x1), Coord(y1));
+    }
+
+    void Arc(WindowHandle window, const DrawState& state, bool pie, int32_t left, int32_t top,
+             int32_t right, int32_t bottom, int32_t startX, int32_t startY, int32_t endX,
+             int32_t endY) override {
+        NativeWin* w = Win(window);
+        if (!w) return;
+        const double x0 = std::min(left, right), x1 = std::max(left, right);
+        const double y0 = std::min(top, bottom), y1 = std::max(top, bottom);
+        if (x1 - x0 < 1 || y1 - y0 < 1) return;
+        if (std::max(std::fabs(x0), std::fabs(x1)) > kCoordLimit ||
+            std::max(std::fabs(y0), std::fabs(y1)) > kCoordLimit)
+            return;
+        // The rays through the two points cut the ellipse where its parameter
+        // angle, the angle X measures arcs by, is atan2(dy * a, dx * b).
+        const double cx = (x0 + x1) / 2.0, cy = (y0 + y1) / 2.0;
+        const double a = (x1 - x0) / 2.0, b = (y1 - y0) / 2.0;
+        auto param = [&](double px, double py) {
+            return std::atan2(-(py - cy) * a, (px - cx) * b) * 180.0 / M_PI;
+        };
+        const double t1 = param(startX, startY);
+        const double t2 = param(endX, endY);
+        long start = std::lround(t1 * 64.0);
+        long extent = std::lround(t2 * 64.0) - start;
+        while (extent <= 0) extent += 360 * 64;
+        while (extent > 360 * 64) extent -= 360 * 64;
+        const int16_t ax = Coord(x0), ay = Coord(y0);
+        const auto aw = static_cast<unsigned>(x1 - x0 - 1), ah = static_cast<unsigned>(y1 - y0 - 1);
+        if (pie) {
+            UseBrush(state.Brush);
+            XSetArcMode(dpy_, gc_, ArcPieSlice);
+            XFillArc(dpy_, w->Id, gc_, ax, ay, aw, ah, static_cast<int>(start),
+                     static_cast<int>(extent));
+        }
+        UsePen(state.Pen);
+        XDrawArc(dpy_, w->Id, gc_, ax, ay, aw, ah, static_cast<int>(start),
+                 static_cast<int>(extent));
+        if (pie) {
+            // The two radii, from the centre of the pixel box to the arc's ends.
+            const double pcx = ax + aw / 2.0, pcy = ay + ah / 2.0;
+            for (double t : {start / 64.0, (start + extent) / 64.0}) {
+                const double r = t * M_PI / 180.0;
+                XDrawLine(dpy_, w->Id, gc_, Coord(pcx), Coord(pcy),
+                          Coord(pcx + aw / 2.0 * std::cos(r)), Coord(pcy - ah / 2.0 * std::sin(r)));
+            }
+        }
+    }
+
+    void Text(WindowHandle window, const DrawState& state, int32_t x, int32_t y,
+              const char* text, int32_t length) override {
+        NativeWin* w = Win(window);
+        if (!w) return;
+        if (std::abs(x) > kCoordLimit || std::abs(y) > kCoordLimit) return;
+        XftFont* font = Font(state.Font, state.FontInfo);
+        if (!font) return;
+        if (!w->Draw) {
+            w->Draw = XftDrawCreate(dpy_, w->Id, DefaultVisual(dpy_, screen_),
+                                    DefaultColormap(dpy_, screen_));
+            if (!w->Draw) return;
+        }
+        const auto* bytes = reinterpret_cast<const FcChar8*>(text);
+        if (!state.Transparent) {
+            XGlyphInfo ext{};
+            XftTextExtents8(dpy_, font, bytes, length, &ext);
+            XftColor* back = Colour({255, 255, 255});
+            if (back)
+                XftDrawRect(w->Draw, back, x, y, Extent(ext.xOff),
+                            Extent(font->ascent + font->descent));
+        }
+        XftColor* colour = Colour(state.Text);
+        if (colour) XftDrawString8(w->Draw, colour, font, x, y + font->ascent, bytes, length);
+    }
+
+    void FontDeleted(ObjectHandle handle) override {
+        auto it = fonts_.find(handle);
+        if (it == fonts_.end()) return;
+        if (dpy_ && !lost_ && it->second.Font) XftFontClose(dpy_, it->second.Font);
+        fonts_.erase(it);
+    }
+
+    void Reset() override {
+        if (dpy_ && !lost_) {
+            for (auto& [handle, w] : wins_) {
+                if (w.Draw) XftDrawDestroy(w.Draw);
+                XDestroyWindow(dpy_, w.Id);
+            }
+            for (auto& [handle, f] : fonts_)
+                if (f.Font) XftFontClose(dpy_, f.Font);
+            for (auto& [rgb, c] : colours_)
+                XftColorFree(dpy_, DefaultVisual(dpy_, screen_), DefaultColormap(dpy_, screen_),
+                             &c);
+        }
+        // A lost connection is closed too: Xlib then only frees what it holds
+        // (and Xft its fonts), sending nothing.
+        if (dpy_) {
+            if (gc_) XFreeGC(dpy_, gc_);
+            XCloseDisplay(dpy_);
+        }
+        dpy_ = nullptr;
+        gc_ = nullptr;
+        lost_ = false;
+        tried_ = false;
+        wins_.clear();
+        byId_.clear();
+        pixels_.clear();
+        fonts_.clear();
+        colours_.clear();
+    }
+
+    unsigned long NativeId(WindowHandle window) override {
+        NativeWin* w = Win(window);
+        return w ? w->Id : 0;
+    }
+
+    void Sync() override {
+        if (dpy_ && !lost_) XSync(dpy_, False);
+        CheckLost();
+    }
+
+  private:
+    struct FontRec {
+        XftFont* Font = nullptr;
+    };
+
+    static void OnConnectionLost(Display*, void* self) {
+        static_cast<X11Backend*>(self)->lost_ = true;
+    }
+
+    bool Connect() {
+        if (dpy_) return !lost_;
+        if (tried_) return false;
+        tried_ = true;
+        const char* name = std::getenv("DISPLAY");
+        if (!name || !*name) return false;
+        dpy_ = XOpenDisplay(nullptr);
+        if (!dpy_) return false;
+        XSetErrorHandler(IgnoreXError);
+        XSetIOErrorHandler(QuietIoError);
+        XSetIOErrorExitHandler(dpy_, OnConnectionLost, this);
+        screen_ = DefaultScreen(dpy_);
+        Bool supported = False;
+        XkbSetDetectableAutoRepeat(dpy_, True, &supported);
+        wmDelete_ = XInternAtom(dpy_, "WM_DELETE_WINDOW", False);
+        netWmName_ = XInternAtom(dpy_, "_NET_WM_NAME", False);
+        utf8String_ = XInternAtom(dpy_, "UTF8_STRING", False);
+        gc_ = XCreateGC(dpy_, RootWindow(dpy_, screen_), 0, nullptr);
+        return gc_ != nullptr;
+    }
+
+    void CheckLost() {
+        if (lost_ && !wins_.empty()) {
+            wins_.clear();
+            byId_.clear();
+            sink_.DisplayLost();
+        }
+    }
+
+    NativeWin* Win(WindowHandle window) {
+        if (!dpy_ || lost_) return nullptr;
+        auto it = wins_.find(window);
+        return it == wins_.end() ? nullptr : &it->second;
+    }
+
+    static uint32_t Key(Rgb c) { return uint32_t{c.Red} << 16 | uint32_t{c.Green} << 8 | c.Blue; }
+
+    unsigned long Pixel(Rgb c) {
+        auto it = pixels_.find(Key(c));
+        if (it != pixels_.end()) return it->second;
+        XColor xc{};
+        xc.red = static_cast<unsigned short>(c.Red * 257);
+        xc.green = static_cast<unsigned short>(c.Green * 257);
+        xc.blue = static_cast<unsigned short>(c.Blue * 257);
+        xc.flags = DoRed | DoGreen | DoBlue;
+        unsigned long pixel = BlackPixel(dpy_, screen_);
+        if (XAllocColor(dpy_, DefaultColormap(dpy_, screen_), &xc)) pixel = xc.pixel;
+        pixels_[Key(c)] = pixel;
+        return pixel;
+    }
+
+    XftColor* Colour(Rgb c) {
+        auto it = colours_.find(Key(c));
+        if (it != colours_.end()) return &it->second;
+        XRenderColor rc{static_cast<unsigned short>(c.Red * 257),
+                        static_cast<unsigned short>(c.Green * 257),
+                        static_cast<unsigned short>(c.Blue * 257), 0xFFFF};
+        XftColor xc{};
+        if (!XftColorAllocValue(dpy_, DefaultVisual(dpy_, screen_), DefaultColormap(dpy_, screen_),
+                                &rc, &xc))
+            return nullptr;
+        return &(colours_[Key(c)] = xc);
+    }
+
+    void UseBrush(Rgb colour) {
+        XSetForeground(dpy_, gc_, Pixel(colour));
+        XSetLineAttributes(dpy_, gc_, 0, LineSolid, CapNotLast, JoinMiter);
+    }
+
+    // Thin lines (width 0 or 1) leave out their end pixel; dotted lines light
+    // every other pixel.
+    void UsePen(const PenDesc& pen) {
+        XSetForeground(dpy_, gc_, Pixel(pen.Colour));
+        const auto width = static_cast<unsigned>(std::clamp(pen.Width, 1, 255));
+        if (pen.Style == PenStyle::Dotted) {
+            static const char kDots[] = {1, 1};
+            XSetDashes(dpy_, gc_, 0, kDots, 2);
+        }
+        XSetLineAttributes(dpy_, gc_, width <= 1 ? 0 : width,
+                           pen.Style == PenStyle::Dotted ? LineOnOffDash : LineSolid, CapNotLast,
+                           JoinMiter);
+    }
+
+    // Liang-Barsky against the coordinate box; keeps the direction, so the
+    // end pixel left out stays the end pixel.
+    static bool ClipLine(double& x0, double& y0, double& x1, double& y1) {
+        const double dx = x1 - x0, dy = y1 - y0;
+        double t0 = 0.0, t1 = 1.0;
+        const double p[4] = {-dx, dx, -dy, dy};
+        const double q[4] = {x0 + kCoordLimit, kCoordLimit - x0, y0 + kCoordLimit, kCoordLimit - y0};
+        for (int i = 0; i < 4; ++i) {
+            if (p[i] == 0.0) {
+                if (q[i] < 0.0) return false;
+                continue;
+            }
+            const double r = q[i] / p[i];
+            if (p[i] < 0.0) {
+                if (r > t1) return false;
+                t0 = std::max(t0, r);
+            } else {
+                if (r < t0) return false;
+                t1 = std::min(t1, r);
+            }
+        }
+        const double nx0 = x0 + t0 * dx, ny0 = y0 + t0 * dy;
+        x1 = x0 + t1 * dx;
+        y1 = y0 + t1 * dy;
+        x0 = nx0;
+        y0 = ny0;
+        return true;
+    }
+
+    // The face as asked for, then its family without a style word ("Courier
+    // New Bold" is the family "Courier New" in bold), then any monospace font.
+    XftFont* OpenFont(const FontDesc& desc, double pixelSize, const XftMatrix& matrix) {
+        std::string face = desc.Face.empty() ? "monospace" : desc.Face;
+        std::string family = face;
+        const std::string bold = " Bold";
+        if (family.size() > bold.size() &&
+            family.compare(family.size() - bold.size(), bold.size(), bold) == 0)
+            family.erase(family.size() - bold.size());
+        return XftFontOpen(dpy_, screen_, XFT_FAMILY, XftTypeString, face.c_str(), XFT_FAMILY,
+                           XftTypeString, family.c_str(), XFT_FAMILY, XftTypeString, "monospace",
+                           XFT_WEIGHT, XftTypeInteger, XFT_WEIGHT_BOLD, XFT_PIXEL_SIZE,
+                           XftTypeDouble, pixelSize, XFT_MATRIX, XftTypeMatrix, &matrix, nullptr);
+    }
+
+    // A font whose cells are as high and as wide as asked: the pixel size is
+    // chosen so that ascent and descent fill the height, then the glyphs are
+    // stretched so that each advances by the width.
+    XftFont* Font(ObjectHandle handle, const FontDesc& desc) {
+        auto it = fonts_.find(handle);
+        if (it != fonts_.end()) return it->second.Font;
+        FontRec rec;
+        const double height = desc.Height > 0 ? std::min(desc.Height, 400) : 16.0;
+        XftMatrix m;
+        XftMatrixInit(&m);
+        XftFont* probe = OpenFont(desc, height, m);
+        if (probe) {
+            const int cell = probe->ascent + probe->descent;
+            XGlyphInfo glyph{};
+            XftTextExtents8(dpy_, probe, reinterpret_cast<const FcChar8*>("M"), 1, &glyph);
+            XftFontClose(dpy_, probe);
+            const double size = cell > 0 ? height * height / cell : height;
+            if (desc.Width > 0 && glyph.xOff > 0)
+                m.xx = std::min(desc.Width, 400) / (glyph.xOff * size / height);
+            rec.Font = OpenFont(desc, size, m);
+        }
+        fonts_[handle] = rec;
+        return rec.Font;
+    }
+
+    void WaitUntilExposed(Window id) {
+        for (int i = 0; i < kShowPolls && !lost_; ++i) {
+            XEvent ev;
+            if (XCheckTypedWindowEvent(dpy_, id, Expose, &ev)) {
+                Handle(ev);
+                return;
+            }
+            pollfd p{ConnectionNumber(dpy_), POLLIN, 0};
+            poll(&p, 1, 10);
+        }
+    }
+
+    void Handle(XEvent& ev) {
+        if (ev.type == MappingNotify) {
+            XRefreshKeyboardMapping(&ev.xmapping);
+            return;
+        }
+        auto it = byId_.find(ev.xany.window);
+        if (it == byId_.end()) return;
+        const WindowHandle window = it->second;
+        switch (ev.type) {
+            case Expose:
+                sink_.Exposed(window);
+                break;
+            case KeyPress:
+            case KeyRelease: {
+                const int32_t key = VirtualKey(XLookupKeysym(&ev.xkey, 0));
+                if (key != 0)
+                    sink_.Input({window, ev.type == KeyPress ? MessageKind::KeyDown : MessageKind::KeyUp,
+                                 key, 0, 0});
+                break;
+            }
+            case ButtonPress:
+            case ButtonRelease: {
+                MessageKind kind = MessageKind::Other;
+                if (ev.xbutton.button == Button1)
+                    kind = ev.type == ButtonPress ? MessageKind::ButtonDown : MessageKind::ButtonUp;
+                sink_.Input({window, kind, 0, ev.xbutton.x, ev.xbutton.y});
+                break;
+            }
+            case MotionNotify:
+                sink_.Input({window, MessageKind::MouseMove, 0, ev.xmotion.x, ev.xmotion.y});
+                break;
+            case ClientMessage:
+                if (static_cast<Atom>(ev.xclient.data.l[0]) == wmDelete_) sink_.CloseRequested(window);
+                break;
+            default:
+                break;
+        }
+    }
+
+    EventSink& sink_;
+    Display* dpy_ = nullptr;
+    bool tried_ = false;
+    bool lost_ = false;
+    int screen_ = 0;
+    GC gc_ = nullptr;
+    Atom wmDelete_ = 0, netWmName_ = 0, utf8String_ = 0;
+    std::unordered_map<WindowHandle, NativeWin> wins_;
+    std::unordered_map<Window, WindowHandle> byId_;
+    std::unordered_map<uint32_t, unsigned long> pixels_;
+    std::unordered_map<ObjectHandle, FontRec> fonts_;
+    std::unordered_map<uint32_t, XftColor> colours_;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> MakeX11Backend(EventSink& sink) {
+    return std::make_unique<X11Backend>(sink);
+}
+
+}  // namespace tavrin::platform::gdi::detail

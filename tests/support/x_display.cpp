@@ -1,0 +1,232 @@
+#include "tests/support/x_display.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <sys/stat.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace tavrin::test {
+namespace {
+
+Display* D(void* p) {
+    return static_cast<Display*>(p);
+}
+
+int Shift(unsigned long mask) {
+    int s = 0;
+    while (mask != 0 && (mask & 1) == 0) {
+        mask >>= 1;
+        ++s;
+    }
+    return s;
+}
+
+uint32_t Crc32(const uint8_t* data, size_t len, uint32_t crc = 0) {
+    static const std::array<uint32_t, 256> table = [] {
+        std::array<uint32_t, 256> t{};
+        for (uint32_t n = 0; n < 256; ++n) {
+            uint32_t c = n;
+            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[n] = c;
+        }
+        return t;
+    }();
+    crc = ~crc;
+    for (size_t i = 0; i < len; ++i) crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
+    return ~crc;
+}
+
+void Be32(std::vector<uint8_t>& out, uint32_t v) {
+    for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<uint8_t>(v >> s));
+}
+
+void Chunk(std::vector<uint8_t>& png, const char* type, const std::vector<uint8_t>& data) {
+    Be32(png, static_cast<uint32_t>(data.size()));
+    std::vector<uint8_t> body(type, type + 4);
+    body.insert(body.end(), data.begin(), data.end());
+    png.insert(png.end(), body.begin(), body.end());
+    Be32(png, Crc32(body.data(), body.size()));
+}
+
+}  // namespace
+
+bool DisplayNamed() {
+    const char* name = std::getenv("DISPLAY");
+    return name && *name;
+}
+
+uint32_t PixelImage::At(int x, int y) const {
+    if (x < 0 || y < 0 || x >= Width || y >= Height) return 0xFFFFFFFF;
+    return Pixels[static_cast<size_t>(y) * static_cast<size_t>(Width) + static_cast<size_t>(x)];
+}
+
+XProbe::XProbe() : dpy_(DisplayNamed() ? XOpenDisplay(nullptr) : nullptr) {}
+
+XProbe::~XProbe() {
+    if (dpy_) XCloseDisplay(D(dpy_));
+}
+
+PixelImage XProbe::Grab(unsigned long window) {
+    PixelImage img;
+    if (!dpy_) return img;
+    XWindowAttributes attrs;
+    if (!XGetWindowAttributes(D(dpy_), window, &attrs)) return img;
+    XImage* x = XGetImage(D(dpy_), window, 0, 0, static_cast<unsigned>(attrs.width),
+                          static_cast<unsigned>(attrs.height), AllPlanes, ZPixmap);
+    if (!x) return img;
+    img.Width = attrs.width;
+    img.Height = attrs.height;
+    img.Pixels.resize(static_cast<size_t>(img.Width) * static_cast<size_t>(img.Height));
+    const int rs = Shift(x->red_mask), gs = Shift(x->green_mask), bs = Shift(x->blue_mask);
+    for (int y = 0; y < img.Height; ++y) {
+        for (int xx = 0; xx < img.Width; ++xx) {
+            unsigned long p = XGetPixel(x, xx, y);
+            uint32_t r = static_cast<uint32_t>((p & x->red_mask) >> rs);
+            uint32_t g = static_cast<uint32_t>((p & x->green_mask) >> gs);
+            uint32_t b = static_cast<uint32_t>((p & x->blue_mask) >> bs);
+            img.Pixels[static_cast<size_t>(y) * static_cast<size_t>(img.Width) +
+                       static_cast<size_t>(xx)] = r << 16 | g << 8 | b;
+        }
+    }
+    XDestroyImage(x);
+    return img;
+}
+
+WindowGeometry XProbe::Geometry(unsigned long window) {
+    WindowGeometry g;
+    if (!dpy_) return g;
+    XWindowAttributes attrs;
+    if (!XGetWindowAttributes(D(dpy_), window, &attrs)) return g;
+    Window child;
+    XTranslateCoordinates(D(dpy_), window, DefaultRootWindow(D(dpy_)), 0, 0, &g.X, &g.Y, &child);
+    g.Width = attrs.width;
+    g.Height = attrs.height;
+    return g;
+}
+
+std::string XProbe::Title(unsigned long window) {
+    std::string title;
+    char* name = nullptr;
+    if (dpy_ && XFetchName(D(dpy_), window, &name) && name) {
+        title = name;
+        XFree(name);
+    }
+    return title;
+}
+
+std::string XProbe::ClassName(unsigned long window) {
+    std::string cls;
+    XClassHint hint{};
+    if (dpy_ && XGetClassHint(D(dpy_), window, &hint)) {
+        if (hint.res_class) cls = hint.res_class;
+        XFree(hint.res_name);
+        XFree(hint.res_class);
+    }
+    return cls;
+}
+
+bool XProbe::Viewable(unsigned long window) {
+    XWindowAttributes attrs;
+    return dpy_ && XGetWindowAttributes(D(dpy_), window, &attrs) &&
+           attrs.map_state == IsViewable;
+}
+
+void XProbe::MovePointer(int x, int y) {
+    if (!dpy_) return;
+    XTestFakeMotionEvent(D(dpy_), DefaultScreen(D(dpy_)), x, y, 0);
+    Sync();
+}
+
+void XProbe::Button(bool down) {
+    if (!dpy_) return;
+    XTestFakeButtonEvent(D(dpy_), 1, down ? True : False, 0);
+    Sync();
+}
+
+void XProbe::Key(unsigned long keysym, bool down) {
+    if (!dpy_) return;
+    XTestFakeKeyEvent(D(dpy_), XKeysymToKeycode(D(dpy_), keysym), down ? True : False, 0);
+    Sync();
+}
+
+void XProbe::Tap(unsigned long keysym) {
+    Key(keysym, true);
+    Key(keysym, false);
+}
+
+void XProbe::SendCloseRequest(unsigned long window) {
+    if (!dpy_) return;
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = window;
+    ev.xclient.message_type = XInternAtom(D(dpy_), "WM_PROTOCOLS", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = static_cast<long>(XInternAtom(D(dpy_), "WM_DELETE_WINDOW", False));
+    ev.xclient.data.l[1] = CurrentTime;
+    XSendEvent(D(dpy_), window, False, NoEventMask, &ev);
+    Sync();
+}
+
+void XProbe::Sync() {
+    if (dpy_) XSync(D(dpy_), False);
+}
+
+bool WritePng(const std::string& path, const PixelImage& image) {
+    if (image.Width <= 0 || image.Height <= 0) return false;
+    std::vector<uint8_t> raw;
+    for (int y = 0; y < image.Height; ++y) {
+        raw.push_back(0);  // no filter
+        for (int x = 0; x < image.Width; ++x) {
+            uint32_t p = image.At(x, y);
+            raw.push_back(static_cast<uint8_t>(p >> 16));
+            raw.push_back(static_cast<uint8_t>(p >> 8));
+            raw.push_back(static_cast<uint8_t>(p));
+        }
+    }
+    // zlib stream of stored blocks.
+    std::vector<uint8_t> z = {0x78, 0x01};
+    for (size_t pos = 0; pos < raw.size() || pos == 0;) {
+        const size_t n = std::min<size_t>(65535, raw.size() - pos);
+        z.push_back(pos + n == raw.size() ? 1 : 0);
+        z.push_back(static_cast<uint8_t>(n));
+        z.push_back(static_cast<uint8_t>(n >> 8));
+        z.push_back(static_cast<uint8_t>(~n));
+        z.push_back(static_cast<uint8_t>(~n >> 8));
+        z.insert(z.end(), raw.begin() + static_cast<long>(pos), raw.begin() + static_cast<long>(pos + n));
+        pos += n;
+        if (n == 0) break;
+    }
+    uint32_t a = 1, b = 0;
+    for (uint8_t c : raw) {
+        a = (a + c) % 65521;
+        b = (b + a) % 65521;
+    }
+    Be32(z, b << 16 | a);
+
+    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<uint8_t> ihdr;
+    Be32(ihdr, static_cast<uint32_t>(image.Width));
+    Be32(ihdr, static_cast<uint32_t>(image.Height));
+    ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0});  // 8-bit RGB
+    Chunk(png, "IHDR", ihdr);
+    Chunk(png, "IDAT", z);
+    Chunk(png, "IEND", {});
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    const bool ok = std::fwrite(png.data(), 1, png.size(), f) == png.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+std::string ScreenshotPath(const std::string& name) {
+    const char* build = std::getenv("TAVRIN_BUILD_DIR");
+    std::string dir = std::string(build && *build ? build : ".") + "/screenshots";
+    mkdir(dir.c_str(), 0755);
+    return dir + "/" + name;
+}
+
+}  // namespace tavrin::test
