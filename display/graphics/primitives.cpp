@@ -1,0 +1,286 @@
+// The drawing primitives: each stores the pending record and waits until the
+// window procedure has painted it; and the operations built on them.
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "display/graphics/arith.h"
+#include "display/graphics/graphics.h"
+
+namespace tavrin {
+
+namespace gdi = platform::gdi;
+using grph::Sat32;
+using grph::TruncSat;
+
+GrphPrimRec GrphPendingPrim;
+int32_t GrphPendingFlag = 0;
+char GrphTextBuf[kGrphTextBufBytes];
+char GrphInputBuf[kGrphTextBufBytes];
+
+namespace {
+
+constexpr double kDegToRad = 3.1415 / 180.0;
+
+void StoreAndWait(int32_t kind, std::initializer_list<int32_t> args) {
+    if (!GrphCurrentWindowLive()) return;
+    GrphPendingPrim = {};
+    GrphPendingPrim.kind = kind;
+    int i = 0;
+    for (int32_t a : args) GrphPendingPrim.arg[i++] = a;
+    gdi::InvalidateWindow(GrphWinSlot[GrphCurWin].window, false);
+    GrphPendingFlag = 1;
+    GrphPumpCount = 32767;
+    GrphPumpUntilDone();
+}
+
+// Paint-time view of the current window: the base point and the selections.
+struct Painter {
+    gdi::WindowHandle win;
+    int64_t bx, by;
+
+    int32_t X(int64_t x) const { return Sat32(bx + x); }
+    int32_t Y(int64_t y) const { return Sat32(by - y); }
+
+    // A colour index outside the palette selects nothing: the paint's defaults stay.
+    void Select(const gdi::ObjectHandle (&objects)[kGrphColours], int32_t index) const {
+        if (index >= 0 && index < kGrphColours) gdi::SelectObject(win, objects[index]);
+    }
+    void SolidPen() const { Select(GrphPalette.solidPen, GrphAttr.drawColour); }
+    void Brush() const { Select(GrphPalette.brush, GrphAttr.drawColour); }
+    void Line(int64_t x1, int64_t y1, int64_t x2, int64_t y2) const {
+        gdi::MoveTo(win, X(x1), Y(y1));
+        gdi::LineTo(win, X(x2), Y(y2));
+    }
+};
+
+void PaintArc(const Painter& p, const int32_t* a, bool pie) {
+    const int64_t cx = a[0], cy = a[1], hw = a[2] / 2, hh = a[3] / 2;
+    auto c = [](int32_t deg) { return TruncSat(1000.0 * std::cos(deg * kDegToRad)); };
+    auto s = [](int32_t deg) { return TruncSat(1000.0 * std::sin(deg * kDegToRad)); };
+    const int32_t l = p.X(cx - hw), t = p.Y(cy - hh), r = p.X(cx + hw), b = p.Y(cy + hh);
+    const int32_t xs = p.X(cx + c(a[4])), ys = p.Y(cy + s(a[4]));
+    const int32_t xe = p.X(cx + c(a[5])), ye = p.Y(cy + s(a[5]));
+    if (pie)
+        gdi::Pie(p.win, l, t, r, b, xs, ys, xe, ye);
+    else
+        gdi::Arc(p.win, l, t, r, b, xs, ys, xe, ye);
+}
+
+}  // namespace
+
+void GrphFillRect(int32_t x, int32_t y, int32_t w, int32_t h) {
+    StoreAndWait(1, {x, y, w, h});
+}
+
+void GrphFillPolygon(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3,
+                     int32_t x4, int32_t y4) {
+    StoreAndWait(2, {x1, y1, x2, y2, x3, y3, x4, y4});
+}
+
+void GrphLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    StoreAndWait(3, {x1, y1, x2, y2});
+}
+
+void GrphCornerLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    StoreAndWait(4, {x1, y1, x2, y2});
+}
+
+void GrphDotLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    StoreAndWait(5, {x1, y1, x2, y2});
+}
+
+void GrphArc(int32_t cx, int32_t cy, int32_t w, int32_t h, int32_t a1, int32_t a2) {
+    StoreAndWait(6, {cx, cy, w, h, a1, a2});
+}
+
+void GrphPie(int32_t cx, int32_t cy, int32_t w, int32_t h, int32_t a1, int32_t a2) {
+    StoreAndWait(7, {cx, cy, w, h, a1, a2});
+}
+
+void GrphText(int32_t x, int32_t y, const char* text) {
+    if (!GrphCurrentWindowLive()) return;
+    GrphWinSlotRec& cur = GrphWinSlot[GrphCurWin];
+    if (x != KeepValue) cur.textX = x;
+    if (y != KeepValue) cur.textY = y;
+    size_t len = 0;
+    if (text) {
+        while (len < static_cast<size_t>(kGrphTextMaxChars) && text[len] != '\0') ++len;
+        std::memcpy(GrphTextBuf, text, len);
+    }
+    GrphTextBuf[len] = '\0';
+    const int32_t width = Sat32(static_cast<int64_t>(len) * 8 * GrphAttr.fontSize / 7);
+    StoreAndWait(8, {static_cast<int32_t>(len), width});
+    // The window procedure may have switched slots; the text ran in this one.
+    cur.textX = Sat32(int64_t{cur.textX} + width);
+}
+
+void GrphPaintPrimitive() {
+    if (GrphCurWin < 1 || GrphCurWin > 4) return;
+    const GrphWinSlotRec& cur = GrphWinSlot[GrphCurWin];
+    const Painter p{cur.window, int64_t{kGrphMarginLeft} + cur.originX,
+                    int64_t{kGrphMarginTop} + cur.height - cur.originY};
+    const int32_t* a = GrphPendingPrim.arg;
+    switch (GrphPendingPrim.kind) {
+        case 1:
+            p.SolidPen();
+            p.Brush();
+            gdi::Rectangle(p.win, p.X(a[0]), p.Y(a[1]), p.X(int64_t{a[0]} + a[2]),
+                           p.Y(int64_t{a[1]} + a[3]));
+            break;
+        case 2: {
+            p.SolidPen();
+            p.Brush();
+            const gdi::Point pts[4] = {{p.X(a[0]), p.Y(a[1])},
+                                       {p.X(a[2]), p.Y(a[3])},
+                                       {p.X(a[4]), p.Y(a[5])},
+                                       {p.X(a[6]), p.Y(a[7])}};
+            gdi::Polygon(p.win, pts, 4);
+            break;
+        }
+        case 3:
+            p.SolidPen();
+            p.Line(a[0], a[1], a[2], a[3]);
+            break;
+        case 4:
+            p.SolidPen();
+            p.Line(a[0], a[1], a[0], a[3]);
+            p.Line(a[0], a[3], a[2], a[3]);
+            break;
+        case 5:
+            gdi::SetTransparentBackground(p.win);
+            p.Select(GrphPalette.dotPen, GrphAttr.drawColour);
+            p.Line(a[0], a[1], a[2], a[3]);
+            break;
+        case 6:
+            p.SolidPen();
+            PaintArc(p, a, false);
+            break;
+        case 7:
+            p.SolidPen();
+            p.Brush();
+            PaintArc(p, a, true);
+            break;
+        case 8: {
+            gdi::SetTransparentBackground(p.win);
+            const int32_t tc = GrphAttr.textColour;
+            const uint32_t colour = tc >= 0 && tc < kGrphColours ? GrphPalette.colour[tc] : 0;
+            gdi::SetTextColour(p.win, {static_cast<uint8_t>(colour), static_cast<uint8_t>(colour >> 8),
+                                       static_cast<uint8_t>(colour >> 16)});
+            gdi::SelectObject(p.win, GrphFont.handle);
+            const int32_t len = std::clamp(a[0], 0, kGrphTextMaxChars);
+            gdi::TextOut(p.win, p.X(cur.textX), p.Y(int64_t{cur.textY} + GrphTextRise), GrphTextBuf,
+                         len);
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void GrphDashLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t dash) {
+    if (dash < 1) {
+        GrphDotLine(x1, y1, x2, y2);
+        return;
+    }
+    const int64_t adx = std::llabs(int64_t{x2} - x1);
+    const int64_t ady = std::llabs(int64_t{y2} - y1);
+    float dx = static_cast<float>(int64_t{x2} - x1);
+    float dy = static_cast<float>(int64_t{y2} - y1);
+    if (dx == 0.0f) dx = 0.000001f;
+    if (dy == 0.0f) dy = 0.000001f;
+    const int64_t step = 2 * int64_t{dash};
+    if ((ady + 1) / (adx + 1) <= 1) {
+        const float slope = dy / std::fabs(dx);
+        const int64_t sx = x2 >= x1 ? dash : -int64_t{dash};
+        const int32_t rise = TruncSat(static_cast<double>(static_cast<float>(dash) * slope));
+        int64_t x = x1, y = y1;
+        for (int64_t i = 0; i < adx;) {
+            GrphLine(Sat32(x), Sat32(y), Sat32(x + sx), Sat32(y + rise));
+            i += step;
+            x += 2 * sx;
+            y = int64_t{y1} + TruncSat(static_cast<double>(slope * static_cast<float>(i)));
+        }
+    } else {
+        const float slope = std::fabs(dy) / dx;
+        const int64_t sy = y2 >= y1 ? dash : -int64_t{dash};
+        const int32_t run = TruncSat(static_cast<double>(static_cast<float>(dash) / slope));
+        int64_t x = x1, y = y1;
+        for (int64_t i = 0; i < ady;) {
+            GrphLine(Sat32(x), Sat32(y), Sat32(x + run), Sat32(y + sy));
+            i += step;
+            x = int64_t{x1} + TruncSat(static_cast<double>(static_cast<float>(i) / slope));
+            y += 2 * sy;
+        }
+    }
+}
+
+void GrphSquareMarker(int32_t x, int32_t y) {
+    const int64_t X = x, Y = y;
+    GrphLine(Sat32(X - 1), Sat32(Y + 1), Sat32(X + 1), Sat32(Y + 1));
+    GrphLine(Sat32(X - 1), y, Sat32(X + 1), y);
+    GrphLine(Sat32(X - 1), Sat32(Y - 1), Sat32(X + 1), Sat32(Y - 1));
+}
+
+void GrphRoundMarker(int32_t x, int32_t y) {
+    const int64_t X = x, Y = y;
+    GrphLine(Sat32(X - 1), Sat32(Y + 1), Sat32(X + 1), Sat32(Y + 1));
+    GrphLine(x, Sat32(Y - 2), x, Sat32(Y + 2));
+    GrphLine(Sat32(X - 2), y, Sat32(X + 2), y);
+    GrphLine(Sat32(X - 1), Sat32(Y - 1), Sat32(X + 1), Sat32(Y - 1));
+}
+
+void GrphBevelFrame(int32_t x, int32_t y, int32_t w, int32_t h, int32_t colour1, int32_t colour2) {
+    for (int64_t k = 1; k <= 6; ++k) {
+        if (k == 1 || k == 5) GrphSetAttrib(KeepValue, KeepValue, KeepValue, KeepValue, colour1, KeepValue);
+        if (k == 3) GrphSetAttrib(KeepValue, KeepValue, KeepValue, KeepValue, colour2, KeepValue);
+        const int32_t l = Sat32(int64_t{x} + k), b = Sat32(int64_t{y} + k);
+        const int32_t r = Sat32(int64_t{x} + w - k), t = Sat32(int64_t{y} + h - k);
+        GrphLine(l, b, r, b);
+        GrphLine(r, b, r, t);
+        GrphLine(l, t, r, t);
+        GrphLine(l, b, l, t);
+    }
+}
+
+int32_t GrphInputLine(int32_t x, int32_t y, int32_t eraseColour, char* out) {
+    const GrphWinSlotRec& cur = GrphWinSlot[GrphCurWin >= 1 && GrphCurWin <= 4 ? GrphCurWin : 0];
+    const int32_t px = x == KeepValue ? cur.textX : x;
+    const int32_t py = y == KeepValue ? cur.textY : y;
+    GrphInput.lastChar = 27;
+    GrphInputBuf[0] = '\0';
+    int32_t n = 0;
+    while (GrphInput.lastChar != gdi::kKeyEnter && n < kGrphInputMaxChars) {
+        int32_t got = GrphWaitInput(&GrphInput.idle, &GrphInput.clickX, &GrphInput.clickY,
+                                    &GrphInput.lastChar);
+        if ((got & 1) == 0) {
+            if (!GrphCurrentWindowLive()) break;  // no key can come any more
+            GrphYield();
+            continue;
+        }
+        if (GrphInput.keyState != 2) continue;
+        // Shift only latches the next key; its release enters nothing.
+        if (GrphInput.lastVKey == gdi::kKeyShift) {
+        } else if (GrphInput.lastChar == gdi::kKeyBackspace) {
+            if (n > 0) {
+                GrphInputBuf[--n] = '\0';
+                const int64_t size = GrphAttr.fontSize;
+                const int32_t w = Sat32((int64_t{n} + 1) * 8 * size / 7);
+                GrphSetAttrib(KeepValue, KeepValue, KeepValue, KeepValue, eraseColour, KeepValue);
+                GrphFillRect(px, Sat32(py - 3 * size / 4), w, Sat32(10 * size / 4));
+                GrphText(px, py, GrphInputBuf);
+            }
+        } else if (GrphInput.lastChar != gdi::kKeyEnter) {
+            GrphInputBuf[n++] = static_cast<char>(GrphInput.lastChar);
+            GrphInputBuf[n] = '\0';
+            GrphText(px, py, GrphInputBuf);
+        }
+        GrphInput.keyState = 0;
+    }
+    if (out) std::memcpy(out, GrphInputBuf, static_cast<size_t>(n) + 1);
+    GrphInputBuf[0] = '\0';
+    GrphInput.lastChar = 27;
+    return n;
+}
+
+}  // namespace tavrin
