@@ -35,12 +35,12 @@ inline constexpr int32_t kGrphMarginTop = 10;
 inline constexpr int32_t kGrphMarginBottom = 20;
 
 struct GrphWinSlotRec {
-    int32_t screenX, screenY;  // the window is created at (screenX, -screenY)
-    int32_t width, height;     // drawing area
-    int32_t originX, originY;  // user origin inside the drawing area
-    int32_t textX, textY;      // text cursor (the baseline of the next text)
-    int32_t flags;             // caller's bits, handed to the paint hook
-    int32_t quitShown;         // 1 once the confirm button has been drawn here
+    int32_t screenX, screenY;            // the window is created at (screenX, -screenY)
+    int32_t width, height;               // drawing area
+    int32_t originX, originY;            // user origin inside the drawing area
+    int32_t textX, textY;                // text cursor (the baseline of the next text)
+    int32_t flags;                       // caller's bits, handed to the paint hook
+    int32_t quitShown;                   // 1 once the confirm button has been drawn here
     platform::gdi::WindowHandle window;  // also the window's drawing context
 };
 extern GrphWinSlotRec GrphWinSlot[kGrphSlots];

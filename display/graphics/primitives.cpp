@@ -165,8 +165,9 @@ void GrphPaintPrimitive() {
             gdi::SetTransparentBackground(p.win);
             const int32_t tc = GrphAttr.textColour;
             const uint32_t colour = tc >= 0 && tc < kGrphColours ? GrphPalette.colour[tc] : 0;
-            gdi::SetTextColour(p.win, {static_cast<uint8_t>(colour), static_cast<uint8_t>(colour >> 8),
-                                       static_cast<uint8_t>(colour >> 16)});
+            gdi::SetTextColour(p.win,
+                               {static_cast<uint8_t>(colour), static_cast<uint8_t>(colour >> 8),
+                                static_cast<uint8_t>(colour >> 16)});
             gdi::SelectObject(p.win, GrphFont.handle);
             const int32_t len = std::clamp(a[0], 0, kGrphTextMaxChars);
             gdi::TextOut(p.win, p.X(cur.textX), p.Y(int64_t{cur.textY} + GrphTextRise), GrphTextBuf,
@@ -232,7 +233,8 @@ void GrphRoundMarker(int32_t x, int32_t y) {
 
 void GrphBevelFrame(int32_t x, int32_t y, int32_t w, int32_t h, int32_t colour1, int32_t colour2) {
     for (int64_t k = 1; k <= 6; ++k) {
-        if (k == 1 || k == 5) GrphSetAttrib(KeepValue, KeepValue, KeepValue, KeepValue, colour1, KeepValue);
+        if (k == 1 || k == 5)
+            GrphSetAttrib(KeepValue, KeepValue, KeepValue, KeepValue, colour1, KeepValue);
         if (k == 3) GrphSetAttrib(KeepValue, KeepValue, KeepValue, KeepValue, colour2, KeepValue);
         const int32_t l = Sat32(int64_t{x} + k), b = Sat32(int64_t{y} + k);
         const int32_t r = Sat32(int64_t{x} + w - k), t = Sat32(int64_t{y} + h - k);
@@ -250,11 +252,13 @@ int32_t GrphInputLine(int32_t x, int32_t y, int32_t eraseColour, char* out) {
     GrphInput.lastChar = 27;
     GrphInputBuf[0] = '\0';
     int32_t n = 0;
-    while (GrphInput.lastChar != gdi::kKeyEnter && n < kGrphInputMaxChars) {
+    // Once the window is gone no key can come (and one not yet cleared would be
+    // reported on every poll).
+    while (GrphInput.lastChar != gdi::kKeyEnter && n < kGrphInputMaxChars &&
+           GrphCurrentWindowLive()) {
         int32_t got = GrphWaitInput(&GrphInput.idle, &GrphInput.clickX, &GrphInput.clickY,
                                     &GrphInput.lastChar);
         if ((got & 1) == 0) {
-            if (!GrphCurrentWindowLive()) break;  // no key can come any more
             GrphYield();
             continue;
         }

@@ -35,9 +35,9 @@ constexpr int32_t kYieldMs = 10;
 const char* const kQuitLabels[] = {"@Quit"};
 
 constexpr uint8_t kDefaultColours[kGrphColours][3] = {
-    {0, 0, 0},       {128, 0, 0},   {128, 128, 0}, {0, 128, 0},   {0, 128, 128}, {0, 0, 128},
-    {128, 0, 128},   {128, 128, 128}, {192, 192, 192}, {255, 0, 0}, {255, 255, 0}, {0, 255, 0},
-    {0, 255, 255},   {0, 0, 255},   {255, 0, 255}, {255, 255, 255},
+    {0, 0, 0},     {128, 0, 0},     {128, 128, 0},   {0, 128, 0},     {0, 128, 128}, {0, 0, 128},
+    {128, 0, 128}, {128, 128, 128}, {192, 192, 192}, {255, 0, 0},     {255, 255, 0}, {0, 255, 0},
+    {0, 255, 255}, {0, 0, 255},     {255, 0, 255},   {255, 255, 255},
 };
 
 uint32_t PackColour(int32_t r, int32_t g, int32_t b) {
@@ -117,9 +117,9 @@ int32_t TranslateKey(int32_t key, bool shifted) {
         char Plain, Shifted;
     };
     static constexpr Row kRows[] = {
-        {186, ';', ':'}, {187, '=', '+'}, {188, ',', '<'},  {189, '-', '_'}, {190, '.', '>'},
-        {191, '/', '?'}, {192, '`', '~'}, {219, '[', '{'},  {220, '\\', '|'}, {221, ']', '}'},
-        {222, '\'', '"'},
+        {186, ';', ':'},  {187, '=', '+'}, {188, ',', '<'},  {189, '-', '_'},
+        {190, '.', '>'},  {191, '/', '?'}, {192, '`', '~'},  {219, '[', '{'},
+        {220, '\\', '|'}, {221, ']', '}'}, {222, '\'', '"'},
     };
     if (key >= '0' && key <= '9') return shifted ? kShiftedDigits[key - '0'] : key;
     if (key >= 'A' && key <= 'Z') return shifted ? key : key + 32;
@@ -217,8 +217,7 @@ void GrphWinCreate(int32_t win) {
     std::snprintf(title, sizeof title, "GRPH_%d", win);
     const int64_t outerW =
         int64_t{kGrphMarginLeft} + slot.width + kGrphMarginRight + kGrphMarginLeft;
-    const int64_t outerH =
-        int64_t{kGrphMarginTop} + slot.height + kGrphMarginBottom + 30;
+    const int64_t outerH = int64_t{kGrphMarginTop} + slot.height + kGrphMarginBottom + 30;
     slot.window = gdi::CreateWindow(kClassName, title, slot.screenX, Sat32(-int64_t{slot.screenY}),
                                     Sat32(outerW), Sat32(outerH));
     gdi::ShowWindow(slot.window, ShowModeOf(GrphInstance.showCmd));

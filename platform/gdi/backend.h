@@ -52,9 +52,9 @@ class Backend {
   public:
     virtual ~Backend() = default;
 
-    virtual bool CreateNativeWindow(WindowHandle window, const char* className,
-                                    const char* title, int32_t x, int32_t y, int32_t width,
-                                    int32_t height, Rgb background) = 0;
+    virtual bool CreateNativeWindow(WindowHandle window, const char* className, const char* title,
+                                    int32_t x, int32_t y, int32_t width, int32_t height,
+                                    Rgb background) = 0;
     virtual void DestroyNativeWindow(WindowHandle window) = 0;
     virtual void Show(WindowHandle window, ShowMode mode) = 0;
     virtual void Minimise(WindowHandle window) = 0;

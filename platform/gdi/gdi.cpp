@@ -84,7 +84,8 @@ bool Recording = false;
 std::unique_ptr<Backend> Active;
 
 Backend& Back() {
-    if (!Active) Active = Recording ? detail::MakeRecordingBackend(Log) : detail::MakeX11Backend(TheSink);
+    if (!Active)
+        Active = Recording ? detail::MakeRecordingBackend(Log) : detail::MakeX11Backend(TheSink);
     return *Active;
 }
 
@@ -328,7 +329,8 @@ void SetTextColour(WindowHandle window, Rgb colour) {
 }
 
 void Rectangle(WindowHandle window, int32_t left, int32_t top, int32_t right, int32_t bottom) {
-    if (WindowRec* w = FindAlive(window)) Back().Rectangle(window, w->State, left, top, right, bottom);
+    if (WindowRec* w = FindAlive(window))
+        Back().Rectangle(window, w->State, left, top, right, bottom);
 }
 
 void Polygon(WindowHandle window, const Point* points, int count) {

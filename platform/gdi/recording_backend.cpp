@@ -74,8 +74,7 @@ class RecordingBackend final : public Backend {
         Put("lineto " + Ints({x, y}));
     }
     void Arc(WindowHandle, const DrawState&, bool pie, int32_t left, int32_t top, int32_t right,
-             int32_t bottom, int32_t startX, int32_t startY, int32_t endX,
-             int32_t endY) override {
+             int32_t bottom, int32_t startX, int32_t startY, int32_t endX, int32_t endY) override {
         Put(std::string(pie ? "pie " : "arc ") +
             Ints({left, top, right, bottom, startX, startY, endX, endY}));
     }

@@ -53,17 +53,16 @@ int32_t VirtualKey(KeySym sym) {
         int32_t Key;
     };
     static constexpr Row kRows[] = {
-        {XK_BackSpace, 8},     {XK_Tab, 9},           {XK_Return, 13},     {XK_KP_Enter, 13},
-        {XK_Shift_L, 16},      {XK_Shift_R, 16},      {XK_Control_L, 17},  {XK_Control_R, 17},
-        {XK_Alt_L, 18},        {XK_Alt_R, 18},        {XK_Pause, 19},      {XK_Caps_Lock, 20},
-        {XK_Escape, 27},       {XK_space, 32},        {XK_Prior, 33},      {XK_Next, 34},
-        {XK_End, 35},          {XK_Home, 36},         {XK_Left, 37},       {XK_Up, 38},
-        {XK_Right, 39},        {XK_Down, 40},         {XK_Insert, 45},     {XK_Delete, 46},
-        {XK_KP_Multiply, 106}, {XK_KP_Add, 107},      {XK_KP_Subtract, 109}, {XK_KP_Decimal, 110},
-        {XK_KP_Divide, 111},   {XK_semicolon, 186},   {XK_equal, 187},     {XK_comma, 188},
-        {XK_minus, 189},       {XK_period, 190},      {XK_slash, 191},     {XK_grave, 192},
-        {XK_bracketleft, 219}, {XK_backslash, 220},   {XK_bracketright, 221},
-        {XK_apostrophe, 222},
+        {XK_BackSpace, 8},     {XK_Tab, 9},         {XK_Return, 13},        {XK_KP_Enter, 13},
+        {XK_Shift_L, 16},      {XK_Shift_R, 16},    {XK_Control_L, 17},     {XK_Control_R, 17},
+        {XK_Alt_L, 18},        {XK_Alt_R, 18},      {XK_Pause, 19},         {XK_Caps_Lock, 20},
+        {XK_Escape, 27},       {XK_space, 32},      {XK_Prior, 33},         {XK_Next, 34},
+        {XK_End, 35},          {XK_Home, 36},       {XK_Left, 37},          {XK_Up, 38},
+        {XK_Right, 39},        {XK_Down, 40},       {XK_Insert, 45},        {XK_Delete, 46},
+        {XK_KP_Multiply, 106}, {XK_KP_Add, 107},    {XK_KP_Subtract, 109},  {XK_KP_Decimal, 110},
+        {XK_KP_Divide, 111},   {XK_semicolon, 186}, {XK_equal, 187},        {XK_comma, 188},
+        {XK_minus, 189},       {XK_period, 190},    {XK_slash, 191},        {XK_grave, 192},
+        {XK_bracketleft, 219}, {XK_backslash, 220}, {XK_bracketright, 221}, {XK_apostrophe, 222},
     };
     for (const Row& r : kRows)
         if (r.Sym == sym) return r.Key;
@@ -100,10 +99,10 @@ class X11Backend final : public Backend {
         attrs.border_pixel = 0;
         attrs.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
                            ButtonReleaseMask | PointerMotionMask | StructureNotifyMask;
-        Window id = XCreateWindow(dpy_, RootWindow(dpy_, screen_), Coord(x), Coord(y),
-                                  Extent(width), Extent(height), 0, CopyFromParent, InputOutput,
-                                  CopyFromParent, CWBackPixel | CWBorderPixel | CWEventMask,
-                                  &attrs);
+        Window id =
+            XCreateWindow(dpy_, RootWindow(dpy_, screen_), Coord(x), Coord(y), Extent(width),
+                          Extent(height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                          CWBackPixel | CWBorderPixel | CWEventMask, &attrs);
         if (id == 0) return false;
         XSizeHints* size = XAllocSizeHints();
         if (size) {
@@ -307,8 +306,8 @@ class X11Backend final : public Backend {
         }
     }
 
-    void Text(WindowHandle window, const DrawState& state, int32_t x, int32_t y,
-              const char* text, int32_t length) override {
+    void Text(WindowHandle window, const DrawState& state, int32_t x, int32_t y, const char* text,
+              int32_t length) override {
         NativeWin* w = Win(window);
         if (!w) return;
         if (std::abs(x) > kCoordLimit || std::abs(y) > kCoordLimit) return;
@@ -476,7 +475,8 @@ class X11Backend final : public Backend {
         const double dx = x1 - x0, dy = y1 - y0;
         double t0 = 0.0, t1 = 1.0;
         const double p[4] = {-dx, dx, -dy, dy};
-        const double q[4] = {x0 + kCoordLimit, kCoordLimit - x0, y0 + kCoordLimit, kCoordLimit - y0};
+        const double q[4] = {x0 + kCoordLimit, kCoordLimit - x0, y0 + kCoordLimit,
+                             kCoordLimit - y0};
         for (int i = 0; i < 4; ++i) {
             if (p[i] == 0.0) {
                 if (q[i] < 0.0) return false;
@@ -567,7 +567,8 @@ class X11Backend final : public Backend {
             case KeyRelease: {
                 const int32_t key = VirtualKey(XLookupKeysym(&ev.xkey, 0));
                 if (key != 0)
-                    sink_.Input({window, ev.type == KeyPress ? MessageKind::KeyDown : MessageKind::KeyUp,
+                    sink_.Input({window,
+                                 ev.type == KeyPress ? MessageKind::KeyDown : MessageKind::KeyUp,
                                  key, 0, 0});
                 break;
             }
@@ -583,7 +584,8 @@ class X11Backend final : public Backend {
                 sink_.Input({window, MessageKind::MouseMove, 0, ev.xmotion.x, ev.xmotion.y});
                 break;
             case ClientMessage:
-                if (static_cast<Atom>(ev.xclient.data.l[0]) == wmDelete_) sink_.CloseRequested(window);
+                if (static_cast<Atom>(ev.xclient.data.l[0]) == wmDelete_)
+                    sink_.CloseRequested(window);
                 break;
             default:
                 break;

@@ -132,8 +132,7 @@ std::string XProbe::ClassName(unsigned long window) {
 
 bool XProbe::Viewable(unsigned long window) {
     XWindowAttributes attrs;
-    return dpy_ && XGetWindowAttributes(D(dpy_), window, &attrs) &&
-           attrs.map_state == IsViewable;
+    return dpy_ && XGetWindowAttributes(D(dpy_), window, &attrs) && attrs.map_state == IsViewable;
 }
 
 void XProbe::MovePointer(int x, int y) {
@@ -197,7 +196,8 @@ bool WritePng(const std::string& path, const PixelImage& image) {
         z.push_back(static_cast<uint8_t>(n >> 8));
         z.push_back(static_cast<uint8_t>(~n));
         z.push_back(static_cast<uint8_t>(~n >> 8));
-        z.insert(z.end(), raw.begin() + static_cast<long>(pos), raw.begin() + static_cast<long>(pos + n));
+        z.insert(z.end(), raw.begin() + static_cast<long>(pos),
+                 raw.begin() + static_cast<long>(pos + n));
         pos += n;
         if (n == 0) break;
     }

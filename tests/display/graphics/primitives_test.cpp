@@ -21,25 +21,32 @@ TEST_F(GraphicsTest, EachPrimitiveIsOnePaintOfItsCalls) {
         std::function<void()> Draw;
         Lines Calls;
     } cases[] = {
-        {"rect", [] { GrphFillRect(10, 20, 30, 5); },
+        {"rect",
+         [] { GrphFillRect(10, 20, 30, 5); },
          {"pen solid 1 c0c0c0", "brush c0c0c0", "rect 30 390 60 385"}},
-        {"polygon", [] { GrphFillPolygon(0, 0, 10, 0, 10, 10, 0, 10); },
+        {"polygon",
+         [] { GrphFillPolygon(0, 0, 10, 0, 10, 10, 0, 10); },
          {"pen solid 1 c0c0c0", "brush c0c0c0", "polygon 20 410 30 410 30 400 20 400"}},
-        {"line", [] { GrphLine(1, 2, 3, 4); },
+        {"line",
+         [] { GrphLine(1, 2, 3, 4); },
          {"pen solid 1 c0c0c0", "moveto 21 408", "lineto 23 406"}},
-        {"corner", [] { GrphCornerLine(1, 2, 3, 4); },
+        {"corner",
+         [] { GrphCornerLine(1, 2, 3, 4); },
          {"pen solid 1 c0c0c0", "moveto 21 408", "lineto 21 406", "moveto 21 406",
           "lineto 23 406"}},
-        {"dotted", [] { GrphDotLine(0, 0, 10, 0); },
+        {"dotted",
+         [] { GrphDotLine(0, 0, 10, 0); },
          {"transparent", "pen dotted 1 c0c0c0", "moveto 20 410", "lineto 30 410"}},
         // Radial points 1000 out; with 3.1415 for pi, sin 90 truncates to 999.
-        {"arc", [] { GrphArc(100, 100, 50, 30, 0, 90); },
+        {"arc",
+         [] { GrphArc(100, 100, 50, 30, 0, 90); },
          {"pen solid 1 c0c0c0", "arc 95 325 145 295 1120 310 120 -689"}},
-        {"pie", [] { GrphPie(100, 100, 51, 31, 180, -90); },
+        {"pie",
+         [] { GrphPie(100, 100, 51, 31, 180, -90); },
          {"pen solid 1 c0c0c0", "brush c0c0c0", "pie 95 325 145 295 -879 310 120 1309"}},
-        {"text", [] { GrphText(5, 7, "abc"); },
-         {"transparent", "textcolour ffffff", "font 16 8 Courier New Bold",
-          "text 25 391 \"abc\""}},
+        {"text",
+         [] { GrphText(5, 7, "abc"); },
+         {"transparent", "textcolour ffffff", "font 16 8 Courier New Bold", "text 25 391 \"abc\""}},
     };
     OpenWindow();
     for (const Case& c : cases) {
@@ -89,7 +96,11 @@ TEST_F(GraphicsTest, DashedLinesStepAlongTheMajorAxis) {
         {10, 0, 0, 0, 3, {"10 0 7 0", "4 0 1 0"}},
         {0, 0, 0, 0, 3, {}},
         {0, 0, 10, 20, 2, {"0 0 2 4", "4 8 6 12", "8 16 10 20"}},  // (20 + 1) / (10 + 1) = 1: flat
-        {0, 0, 10, 21, 2,  // (21 + 1) / (10 + 1) = 2: steep
+        {0,
+         0,
+         10,
+         21,
+         2,  // (21 + 1) / (10 + 1) = 2: steep
          {"0 0 0 2", "1 4 1 6", "3 8 3 10", "5 12 5 14", "7 16 7 18", "9 20 9 22"}},
         {0, 0, 0, -7, 3, {"0 0 0 -3", "0 -6 0 -9"}},
     };
@@ -101,7 +112,8 @@ TEST_F(GraphicsTest, DashedLinesStepAlongTheMajorAxis) {
     }
     gdi::ClearRecordedCalls();
     GrphDashLine(0, 0, 10, 5, 0);
-    EXPECT_EQ(Drawn(), (Lines{"transparent", "pen dotted 1 c0c0c0", "moveto 20 410", "lineto 30 405"}));
+    EXPECT_EQ(Drawn(),
+              (Lines{"transparent", "pen dotted 1 c0c0c0", "moveto 20 410", "lineto 30 405"}));
 }
 
 TEST_F(GraphicsTest, MarkersAndTheBevelledFrameAreLines) {
@@ -132,8 +144,8 @@ TEST_F(GraphicsTest, InputLineEntersOneCharacterPerKey) {
         std::string Want;
     } cases[] = {
         {{'A', 'B', 8, 'C', 13}, "ac"},
-        {{8, 'A', 13}, "a"},          // Backspace on an empty line does nothing
-        {{16, '1', 13}, "!"},         // Shift's own release enters nothing
+        {{8, 'A', 13}, "a"},   // Backspace on an empty line does nothing
+        {{16, '1', 13}, "!"},  // Shift's own release enters nothing
         {{16, 16, '2', '2', 13}, "@2"},
         {std::vector<int32_t>(85, 'X'), std::string(80, 'x')},  // 80 end the line
     };
@@ -168,13 +180,19 @@ TEST_F(GraphicsTest, InputLineEchoesAndErasesWithBackspace) {
 }
 
 TEST_F(GraphicsTest, InputLineEndsWithWhatItHasWhenTheWindowCloses) {
-    OpenWindow();
-    std::vector<gdi::Message> feed = Typed({'A'});
-    feed.push_back({Handle(), MessageKind::Close});
-    gdi::FeedInputWhenIdle(feed);
-    char out[kGrphInputMaxChars + 1];
-    EXPECT_EQ(GrphInputLine(K, K, 0, out), 1);
-    EXPECT_STREQ(out, "a");
+    // Also while a key is still down: its state would be reported on every poll.
+    for (bool held : {false, true}) {
+        ResetGraphicsState();
+        gdi::UseRecordingBackend();
+        OpenWindow();
+        std::vector<gdi::Message> feed = Typed({'A'});
+        if (held) feed.push_back(Key(MessageKind::KeyDown, 'B'));
+        feed.push_back({Handle(), MessageKind::Close});
+        gdi::FeedInputWhenIdle(feed);
+        char out[kGrphInputMaxChars + 1];
+        EXPECT_EQ(GrphInputLine(K, K, 0, out), 1) << held;
+        EXPECT_STREQ(out, "a");
+    }
 }
 
 TEST_F(GraphicsTest, InputBeforeThePaintEndsTheWaitAndALaterPrimitiveReplacesIt) {

@@ -48,7 +48,8 @@ TEST_F(GraphicsTest, FirstOpeningSetsUpAndOpensTheWindowAtItsPlace) {
     gdi::ClearRecordedCalls();
     const gdi::WindowHandle first = Handle(2);
     ASSERT_EQ(GrphOpenWin(2, 100, 50, 300, 200), 0);
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"create 2 GRPH_2 100 -50 350x260", "show 2 normal"}));
+    EXPECT_EQ(Calls(),
+              (std::vector<std::string>{"create 2 GRPH_2 100 -50 350x260", "show 2 normal"}));
     EXPECT_TRUE(gdi::WindowAlive(first));
     EXPECT_NE(Handle(2), first);
 }
@@ -57,8 +58,11 @@ TEST_F(GraphicsTest, ShowCommandChoosesHowNewWindowsAppear) {
     struct Case {
         int32_t ShowCmd;
         const char* Shown;
-    } cases[] = {{0, "show 1 hidden"}, {1, "show 1 normal"}, {2, "show 1 minimised"},
-                 {7, "show 1 minimised"}, {5, "show 1 normal"}};
+    } cases[] = {{0, "show 1 hidden"},
+                 {1, "show 1 normal"},
+                 {2, "show 1 minimised"},
+                 {7, "show 1 minimised"},
+                 {5, "show 1 normal"}};
     for (const Case& c : cases) {
         ResetGraphicsState();
         gdi::UseRecordingBackend();
@@ -128,10 +132,10 @@ TEST_F(GraphicsTest, RedefiningAColourChangesItsBrushAndBothPensOnly) {
         GrphDotLine(0, 0, 1, 1);
         const std::string hex = i == 10 ? "ff8000" : Hex(i);
         EXPECT_EQ(Hex(i), hex);
-        EXPECT_EQ(Drawn(), (std::vector<std::string>{"pen solid 1 " + hex, "brush " + hex,
-                                                     "rect 20 410 21 409", "transparent",
-                                                     "pen dotted 1 " + hex, "moveto 20 410",
-                                                     "lineto 21 409"}))
+        EXPECT_EQ(Drawn(),
+                  (std::vector<std::string>{
+                      "pen solid 1 " + hex, "brush " + hex, "rect 20 410 21 409", "transparent",
+                      "pen dotted 1 " + hex, "moveto 20 410", "lineto 21 409"}))
             << i;
     }
     EXPECT_EQ(Hex(9), "ff0000");
@@ -144,9 +148,11 @@ TEST_F(GraphicsTest, KeysBecomeCharactersThroughTheTableAndTheShiftLatch) {
         std::vector<int32_t> Keys;
         std::string Chars;  // lastChar after each key-down other than Shift
     } cases[] = {
-        {{16, '1'}, "!"},     {{'A'}, "a"},       {{16, 'A'}, "A"},  {{16, '1', '1'}, "!1"},
-        {{13}, "\r"},         {{8, 27, 32}, "\b\x1b "}, {{186, 16, 186}, ";:"},
-        {{16, 222, 220}, "\"\\"}, {{16, 16, '2'}, "@"}, {{112}, "p"},
+        {{16, '1'}, "!"},       {{'A'}, "a"},
+        {{16, 'A'}, "A"},       {{16, '1', '1'}, "!1"},
+        {{13}, "\r"},           {{8, 27, 32}, "\b\x1b "},
+        {{186, 16, 186}, ";:"}, {{16, 222, 220}, "\"\\"},
+        {{16, 16, '2'}, "@"},   {{112}, "p"},
     };
     for (const Case& c : cases) {
         std::string got;
@@ -269,8 +275,9 @@ TEST_F(GraphicsTest, AGeneralPaintIsTheOtherWindowsAndLeavesTheCurrentOne) {
     GrphFillRect(0, 0, 1, 1);  // window 2's primitive waits behind window 1's paint
     EXPECT_EQ(GrphPaintWin, 1);
     EXPECT_EQ(GrphCurWin, 2);
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"begin 1", "end 1", "begin 2", "pen solid 1 c0c0c0",
-                                                 "brush c0c0c0", "rect 20 410 21 409", "end 2"}));
+    EXPECT_EQ(Calls(),
+              (std::vector<std::string>{"begin 1", "end 1", "begin 2", "pen solid 1 c0c0c0",
+                                        "brush c0c0c0", "rect 20 410 21 409", "end 2"}));
 }
 
 TEST_F(GraphicsTest, AfterTheUserClosesTheWindowNothingWaits) {

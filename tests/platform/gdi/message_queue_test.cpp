@@ -121,10 +121,9 @@ TEST_F(GdiQueueTest, RecordsDrawingWithTheStateBeginPaintResets) {
     EXPECT_EQ(RecordedCalls(),
               (std::vector<std::string>{"begin 1", "erase 1 010203", "pen dotted 2 ff0010",
                                         "brush 0080ff", "font 16 8 Face", "transparent",
-                                        "textcolour 010101", "rect 1 2 3 4",
-                                        "polygon 1 1 5 1 3 4", "moveto 7 8", "lineto 9 10",
-                                        "arc 0 0 10 10 20 5 5 -20", "pie 0 0 10 10 20 5 5 -20",
-                                        "text 3 4 \"abc\"", "end 1"}));
+                                        "textcolour 010101", "rect 1 2 3 4", "polygon 1 1 5 1 3 4",
+                                        "moveto 7 8", "lineto 9 10", "arc 0 0 10 10 20 5 5 -20",
+                                        "pie 0 0 10 10 20 5 5 -20", "text 3 4 \"abc\"", "end 1"}));
     // No erase unless asked for.
     ClearRecordedCalls();
     InvalidateWindow(win_, false);

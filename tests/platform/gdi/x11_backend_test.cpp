@@ -96,10 +96,10 @@ TEST_F(GdiX11Test, KeysArriveAsCodesOfTheUnshiftedKeyAndClicksAtClientPixels) {
             got.push_back(std::string(m.Kind == MessageKind::ButtonDown ? "press " : "release ") +
                           std::to_string(m.X) + "," + std::to_string(m.Y));
     }
-    EXPECT_EQ(got, (std::vector<std::string>{"down 16", "down 49", "up 49", "up 16", "down 65",
-                                             "up 65", "down 13", "up 13", "down 8", "up 8",
-                                             "down 186", "up 186", "press 30,40",
-                                             "release 30,40"}));
+    EXPECT_EQ(got,
+              (std::vector<std::string>{"down 16", "down 49", "up 49", "up 16", "down 65", "up 65",
+                                        "down 13", "up 13", "down 8", "up 8", "down 186", "up 186",
+                                        "press 30,40", "release 30,40"}));
 }
 
 TEST_F(GdiX11Test, CloseRequestFromTheWindowManagerDestroysTheWindow) {
