@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "display/graphics/arith.h"
+#include "display/graphics/buttons.h"
+#include "display/graphics/charts.h"
 #include "display/graphics/graphics.h"
 
 namespace tavrin {
@@ -399,6 +401,9 @@ void GrphRefreshWin(int32_t win, int32_t bits) {
     if (bits > 0) {
         GrphWinSlot[win].flags |= bits;
         GrphPaintHook(win, bits);
+    } else if (QuitButtonRec.ButtonStates > 1) {
+        GrphWinSlot[win].quitShown = 1;
+        DrawButtonBarRec(&QuitButtonRec);
     }
 }
 
@@ -453,6 +458,8 @@ void ResetGraphicsState() {
     std::memset(GrphTextBuf, 0, sizeof GrphTextBuf);
     std::memset(GrphInputBuf, 0, sizeof GrphInputBuf);
     QuitButtonRec = {};
+    ResetChartState();
+    ResetButtonState();
 }
 
 }  // namespace tavrin
