@@ -135,6 +135,19 @@ bool XProbe::Viewable(unsigned long window) {
     return dpy_ && XGetWindowAttributes(D(dpy_), window, &attrs) && attrs.map_state == IsViewable;
 }
 
+unsigned long XProbe::FindWindow(const std::string& title) {
+    if (!dpy_) return 0;
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    unsigned long found = 0;
+    if (XQueryTree(D(dpy_), DefaultRootWindow(D(dpy_)), &root, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count && found == 0; ++i)
+            if (Title(children[i]) == title) found = children[i];
+        XFree(children);
+    }
+    return found;
+}
+
 void XProbe::MovePointer(int x, int y) {
     if (!dpy_) return;
     XTestFakeMotionEvent(D(dpy_), DefaultScreen(D(dpy_)), x, y, 0);

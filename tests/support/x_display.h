@@ -38,6 +38,8 @@ class XProbe {
     std::string Title(unsigned long window);
     std::string ClassName(unsigned long window);
     bool Viewable(unsigned long window);
+    // A top-level window by its title; 0 when there is none.
+    unsigned long FindWindow(const std::string& title);
     // XTEST: pointer to a screen position, left button, a key by its key symbol.
     void MovePointer(int x, int y);
     void Button(bool down);
