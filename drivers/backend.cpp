@@ -2,6 +2,7 @@
 
 #include "drivers/serial/serial.h"
 #include "drivers/sim/sim.h"
+#include "drivers/vorq/vorq.h"
 
 namespace tavrin {
 
@@ -9,7 +10,6 @@ namespace {
 
 // Families whose drivers are not built in yet: every operation missing.
 const BackEnd kTrunvalexBackEnd = {.Family = "Trunvalex"};
-const BackEnd kVorqBackEnd = {.Family = "VORQ"};
 const BackEnd kCrateBackEnd = {.Family = "Crate"};
 
 }  // namespace
@@ -21,7 +21,7 @@ const BackEnd& BackEndOf(BackEndFamily family) {
         case BackEndFamily::Trunvalex:
             return kTrunvalexBackEnd;
         case BackEndFamily::Vorq:
-            return kVorqBackEnd;
+            return VorqBackEnd;
         case BackEndFamily::Crate:
             return kCrateBackEnd;
         case BackEndFamily::Serial:
