@@ -97,13 +97,15 @@ class VorqTest : public TempDirTest {
     }
 
     // The system: host 0 real, TimeoutSec 5; node 0 "NatInstr" at 1 Mbit/s;
-    // the unit with channel 0 and 64 read and written (0x54), 1-62 periodic,
-    // 63 an event channel, 65 written and read.
+    // port 1 off the system (a ready port without a CAN unit has no interface
+    // for the scan's SYNC); the unit with channels 0, 64 and 65 read and
+    // written (0x54), 1-62 periodic, 63 an event channel.
     virtual ConfigWriter Config() const {
         ConfigWriter cfg;
         cfg.Host.TimeoutSec = 5;
         NodeConfig node{.Node = 0};
         node.Port0.Baud = node.Port1.Baud = 1000000;
+        node.Port1.Psts = 0;
         cfg.Node(node);
         auto unit = cfg.Unit({.Port = 0,
                               .Unit = kVorqUnit,

@@ -488,6 +488,7 @@ TEST_F(VorqTest, NodeOpenOpensTheInterfaceOnlyWhenItMay) {
 
 TEST_F(VorqTest, NodeCloseClosesTheOpenReadyPorts) {
     // Port 1 holds no unit, so its node operation would not open it: open both here.
+    NodeTab[0].Psts[1] = 0x04;
     ASSERT_EQ(VorqInitNode(0, 0, 0), 0);
     ASSERT_EQ(VorqInitNode(0, 0, 1), 0);
     NodeTab[0].Psts[0] = NodeTab[0].Psts[1] = 0x08;

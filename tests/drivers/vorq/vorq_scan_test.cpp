@@ -1,0 +1,123 @@
+// The channel scan of a real host over the emulated node, through the exports
+// only: SystStat 8 brings the node up, SystStat 76 scans until the cycle ends,
+// and the snapshot of ReadAll holds every analogue channel converted and classed.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "drivers/nican/nican_layer.h"
+#include "tavrin.h"
+#include "tests/drivers/vorq/vorq_fixture.h"
+
+namespace tavrin {
+namespace {
+
+using test::kVorqUnit;
+
+constexpr int32_t kNo = 99, kAll = 100;
+constexpr float kFullScale = 5000;  // millivolts
+
+struct Reply {
+    int32_t Error;
+    float Value;
+    uint32_t Status;
+};
+
+Reply Request(int32_t code, int32_t h, int32_t n, int32_t p, int32_t u, int32_t c, int32_t data) {
+    Reply r{};
+    SetGetByAddress_D(&h, &n, &p, &u, &c, &code, &data, &r.Value, &r.Status, &r.Error);
+    return r;
+}
+
+uint32_t ScansFinished() {
+    return Request(132, 0, kNo, kNo, kNo, kNo, 1).Status;  // SystInfo 1
+}
+
+// Readings in counts of 65536 over the full scale: channels 0-3 below the low
+// alarm limit, 4-5 in the low warning band, 58-59 in the high warning band,
+// 60-63 at or above the high alarm limit, the others between.
+uint16_t ReadingOf(int c) {
+    if (c < 4) return static_cast<uint16_t>(100 * c);  // up to 4.6 mV
+    if (c < 6) return static_cast<uint16_t>(6000 + c);  // about 458 mV
+    if (c >= 60) return static_cast<uint16_t>(60000 + c);  // about 4578 mV
+    if (c >= 58) return static_cast<uint16_t>(54000 + c);  // about 4120 mV
+    return static_cast<uint16_t>(20000 + 500 * c);
+}
+uint32_t ClassOf(int c) {
+    if (c < 4 || c >= 60) return 1;  // alarm
+    if (c < 6 || c >= 58) return 2;  // warning
+    return 0;
+}
+
+class VorqScanTest : public test::VorqTest {
+  protected:
+    test::ConfigWriter Config() const override {
+        test::ConfigWriter cfg = VorqTest::Config();
+        for (auto& chan : cfg.Channels) {
+            chan.Formula = 12;  // raw x FullScale / 65536
+            if (chan.Chan == 63) chan.Csts = 0x44;
+        }
+        cfg.Limit(1, 100, 500, 2500, 4000, 4500);
+        return cfg;
+    }
+
+    void SetUp() override {
+        VorqTest::SetUp();
+        for (int c = 0; c < test::CanopenIoNode::kAnalogueChannels; ++c) {
+            node_->SetReading(c, ReadingOf(c));
+        }
+        // The client waits on the clock without sleeping: let every read move it.
+        platform::SetManualClockStepPerRead(1);
+    }
+
+    // SystStat 76 until the scan cycle has ended (each request waits at most
+    // half the host time-out, then warns with 0x10002).
+    void ScanOnce() {
+        const uint32_t before = ScansFinished();
+        for (int request = 0; request < 100 && ScansFinished() == before; ++request) {
+            Reply r = Request(128, 0, kNo, kNo, kNo, kNo, 76);
+            ASSERT_TRUE(r.Error == 0 || r.Error == 0x10002) << std::hex << r.Error;
+        }
+        ASSERT_EQ(ScansFinished(), before + 1);
+    }
+
+    void ExpectSnapshotOfEveryChannel() {
+        ASSERT_EQ(Request(144, kAll, kAll, kAll, kAll, kAll, 0).Error, 0);  // ReadAll
+        for (int c = 0; c < 64; ++c) {
+            Reply r = Request(164, 0, 0, 0, kVorqUnit, c, 0);  // ScanChan
+            EXPECT_EQ(r.Error, 0) << c;
+            EXPECT_NEAR(r.Value, ReadingOf(c) * kFullScale / 65536, 0.01) << c;
+            EXPECT_EQ(r.Status & 0x0C, 0x08u) << c;
+            EXPECT_EQ(r.Status & 0x03, ClassOf(c)) << c;
+        }
+    }
+};
+
+TEST_F(VorqScanTest, ScanOfARealHostReadsEveryAnalogueChannel) {
+    ASSERT_EQ(Request(128, 0, kNo, kNo, kNo, kNo, 8).Error, 0);  // SystStat 8
+    ASSERT_EQ(node_->State(), test::CanopenIoNode::NmtState::Operational);
+    nican::ClearJournal();
+    ScanOnce();
+    ExpectSnapshotOfEveryChannel();
+    // One analogue frame per SYNC: the cycle took a SYNC for each channel.
+    EXPECT_EQ(node_->AnalogueFramesSent(), 64);
+    EXPECT_EQ(node_->SyncCount(), 64);
+    int syncs = 0;
+    for (const auto& frame : test::DriverFrames(test::kBus)) syncs += frame.Identifier == 0x080;
+    EXPECT_EQ(syncs, 64);
+}
+
+TEST_F(VorqScanTest, ALostSyncAnswerOnlyDelaysItsChannel) {
+    ASSERT_EQ(Request(128, 0, kNo, kNo, kNo, kNo, 8).Error, 0);
+    // Channel 0 arrives before the scan; the answer to its first SYNC
+    // (channel 1) is lost, so channel 1 comes with the next round of SYNCs.
+    GlobalObj[0] = PortTab[0].Handle;
+    ASSERT_EQ(SendOpenFrame(0, 0x80, 0, 0, 0, 0, 0, 0), 0);
+    node_->DropSyncAnswers(1);
+    ScanOnce();
+    ExpectSnapshotOfEveryChannel();
+    EXPECT_EQ(node_->SyncCount(), 1 + 64 + 1);
+}
+
+}  // namespace
+}  // namespace tavrin
