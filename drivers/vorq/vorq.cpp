@@ -25,8 +25,8 @@ const BackEnd VorqBackEnd = {
 namespace {
 
 // Function codes of the node's CAN objects (UnitCanObj slot = code >> 7).
-constexpr int32_t kDigitalInputs = 0x180;  // first transmit PDO, by remote request
-constexpr int32_t kPort64Output = 0x200;   // receive PDO of channel 64
+constexpr int32_t kDigitalInputs = 0x180;   // first transmit PDO, by remote request
+constexpr int32_t kPort64Output = 0x200;    // receive PDO of channel 64
 constexpr int32_t kAnalogueInputs = 0x280;  // second transmit PDO, one channel a frame
 constexpr int32_t kPort65Output = 0x300;    // receive PDO of channel 65
 constexpr int32_t kSdoAnswers = 0x580;      // SDO responses of the node
@@ -122,8 +122,8 @@ void ClearImage(int32_t unit) {
 // Reset, objects, the six SDO writes and the start, each step followed by its pause.
 int StartNode(int32_t port, int32_t unit) {
     const UnitRec& rec = UnitTab[unit];
-    const int32_t values[kSetupEntries] = {1,  0, 64, VorqRateCode(HostTab.TimeoutSec),
-                                           VorqRangeCode(rec.FullScale), 1};
+    const int32_t values[kSetupEntries] = {
+        1, 0, 64, VorqRateCode(HostTab.TimeoutSec), VorqRangeCode(rec.FullScale), 1};
     if (int i = CanNMTserv(port, unit, kNmtResetCommunication); i > 0) {
         return StepFailure(i, kVorqNmtBase);
     }

@@ -82,7 +82,8 @@ const CanopenIoNode::Refusal* CanopenIoNode::RefusalOf(uint16_t index, uint8_t s
     return nullptr;
 }
 
-nican::CanFrame CanopenIoNode::Frame(uint32_t identifier, std::initializer_list<uint8_t> data) const {
+nican::CanFrame CanopenIoNode::Frame(uint32_t identifier,
+                                     std::initializer_list<uint8_t> data) const {
     return EmulatedDevice::MakeDataFrame(identifier, data);
 }
 
@@ -109,7 +110,8 @@ void CanopenIoNode::Respond(const nican::CanFrame& frame, std::vector<nican::Can
     if (id == kSyncId && !frame.Remote) {
         Sync(answers);
     } else if (id == kTpdo1 + id_ && frame.Remote) {
-        if (!stale_) answers.push_back(Frame(kTpdo1 + id_, {inputs_[0], inputs_[1], 0, 0, 0, 0, 0, 0}));
+        if (!stale_)
+            answers.push_back(Frame(kTpdo1 + id_, {inputs_[0], inputs_[1], 0, 0, 0, 0, 0, 0}));
     } else if ((id == kRpdo1 + id_ || id == kRpdo2 + id_) && !frame.Remote) {
         const int which = id == kRpdo1 + id_ ? 0 : 1;
         outputs_[which] = {};
@@ -193,7 +195,8 @@ void CanopenIoNode::Sdo(const nican::CanFrame& frame, std::vector<nican::CanFram
         return;
     }
     uint32_t value = 0;
-    for (int i = 0; i < entry->Size; ++i) value |= static_cast<uint32_t>(frame.Data[4 + i]) << 8 * i;
+    for (int i = 0; i < entry->Size; ++i)
+        value |= static_cast<uint32_t>(frame.Data[4 + i]) << 8 * i;
     if (const Refusal* r = RefusalOf(index, sub, &value)) {
         answers.push_back(SdoAbort(index, sub, r->Code));
         return;
@@ -204,8 +207,8 @@ void CanopenIoNode::Sdo(const nican::CanFrame& frame, std::vector<nican::CanFram
         return;
     }
     entry->Value = value;
-    answers.push_back(Frame(kSdoServer + id_, {kDownloadAnswer, frame.Data[1], frame.Data[2], sub,
-                                               0, 0, 0, 0}));
+    answers.push_back(
+        Frame(kSdoServer + id_, {kDownloadAnswer, frame.Data[1], frame.Data[2], sub, 0, 0, 0, 0}));
 }
 
 void CanopenIoNode::Sync(std::vector<nican::CanFrame>& answers) {
@@ -224,9 +227,9 @@ void CanopenIoNode::Sync(std::vector<nican::CanFrame>& answers) {
         return;
     }
     const uint16_t v = readings_[channel];
-    answers.push_back(Frame(kTpdo2 + id_, {static_cast<uint8_t>(channel), 0,
-                                           static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
-                                           0, 0, 0, 0}));
+    answers.push_back(
+        Frame(kTpdo2 + id_, {static_cast<uint8_t>(channel), 0, static_cast<uint8_t>(v),
+                             static_cast<uint8_t>(v >> 8), 0, 0, 0, 0}));
     ++analogueSent_;
 }
 

@@ -95,7 +95,7 @@ class CanopenIoNode {
     struct Entry {
         uint16_t Index;
         uint8_t Sub;
-        uint8_t Size;  // bytes
+        uint8_t Size;        // bytes
         bool Communication;  // restored by a reset of the communication
         uint32_t Default;
         uint32_t Value;

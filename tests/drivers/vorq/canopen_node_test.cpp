@@ -35,9 +35,10 @@ nican::CanFrame Rtr(uint32_t id) {
     return f;
 }
 FrameSpec Abort(uint8_t lo, uint8_t hi, uint8_t sub, uint32_t code) {
-    return DataFrame(0x580 + kId, {0x80, lo, hi, sub, static_cast<uint8_t>(code),
-                                   static_cast<uint8_t>(code >> 8), static_cast<uint8_t>(code >> 16),
-                                   static_cast<uint8_t>(code >> 24)});
+    return DataFrame(
+        0x580 + kId,
+        {0x80, lo, hi, sub, static_cast<uint8_t>(code), static_cast<uint8_t>(code >> 8),
+         static_cast<uint8_t>(code >> 16), static_cast<uint8_t>(code >> 24)});
 }
 
 TEST(CanopenIoNode, SdoTransfersAndTheirAborts) {
@@ -49,17 +50,28 @@ TEST(CanopenIoNode, SdoTransfersAndTheirAborts) {
         FrameSpec answer;
     };
     const Case cases[] = {
-        {{0x2F, 0x00, 0x21, 0x02, 0x05, 0, 0, 0}, DataFrame(0x589, {0x60, 0x00, 0x21, 0x02, 0, 0, 0, 0})},
-        {{0x40, 0x00, 0x21, 0x02, 0, 0, 0, 0}, DataFrame(0x589, {0x4F, 0x00, 0x21, 0x02, 5, 0, 0, 0})},
-        {{0x2B, 0x01, 0x18, 0x05, 0x34, 0x12, 0, 0}, DataFrame(0x589, {0x60, 0x01, 0x18, 0x05, 0, 0, 0, 0})},
-        {{0x40, 0x01, 0x18, 0x05, 0, 0, 0, 0}, DataFrame(0x589, {0x4B, 0x01, 0x18, 0x05, 0x34, 0x12, 0, 0})},
-        {{0x40, 0x00, 0x22, 0x01, 0, 0, 0, 0}, Abort(0x00, 0x22, 0x01, CanopenIoNode::kAbortNoObject)},
-        {{0x2F, 0x00, 0x21, 0x09, 1, 0, 0, 0}, Abort(0x00, 0x21, 0x09, CanopenIoNode::kAbortNoSubindex)},
-        {{0x2B, 0x00, 0x21, 0x02, 1, 0, 0, 0}, Abort(0x00, 0x21, 0x02, CanopenIoNode::kAbortSizeMismatch)},
-        {{0x21, 0x00, 0x21, 0x02, 1, 0, 0, 0}, Abort(0x00, 0x21, 0x02, CanopenIoNode::kAbortUnknownCommand)},
-        {{0x2F, 0x00, 0x21, 0x03, 7, 0, 0, 0}, Abort(0x00, 0x21, 0x03, CanopenIoNode::kAbortValueRange)},
-        {{0x2F, 0x00, 0x21, 0x01, 0, 0, 0, 0}, Abort(0x00, 0x21, 0x01, CanopenIoNode::kAbortValueRange)},
-        {{0x40, 0x00, 0x21, 0x04, 0, 0, 0, 0}, Abort(0x00, 0x21, 0x04, CanopenIoNode::kAbortGeneral)},
+        {{0x2F, 0x00, 0x21, 0x02, 0x05, 0, 0, 0},
+         DataFrame(0x589, {0x60, 0x00, 0x21, 0x02, 0, 0, 0, 0})},
+        {{0x40, 0x00, 0x21, 0x02, 0, 0, 0, 0},
+         DataFrame(0x589, {0x4F, 0x00, 0x21, 0x02, 5, 0, 0, 0})},
+        {{0x2B, 0x01, 0x18, 0x05, 0x34, 0x12, 0, 0},
+         DataFrame(0x589, {0x60, 0x01, 0x18, 0x05, 0, 0, 0, 0})},
+        {{0x40, 0x01, 0x18, 0x05, 0, 0, 0, 0},
+         DataFrame(0x589, {0x4B, 0x01, 0x18, 0x05, 0x34, 0x12, 0, 0})},
+        {{0x40, 0x00, 0x22, 0x01, 0, 0, 0, 0},
+         Abort(0x00, 0x22, 0x01, CanopenIoNode::kAbortNoObject)},
+        {{0x2F, 0x00, 0x21, 0x09, 1, 0, 0, 0},
+         Abort(0x00, 0x21, 0x09, CanopenIoNode::kAbortNoSubindex)},
+        {{0x2B, 0x00, 0x21, 0x02, 1, 0, 0, 0},
+         Abort(0x00, 0x21, 0x02, CanopenIoNode::kAbortSizeMismatch)},
+        {{0x21, 0x00, 0x21, 0x02, 1, 0, 0, 0},
+         Abort(0x00, 0x21, 0x02, CanopenIoNode::kAbortUnknownCommand)},
+        {{0x2F, 0x00, 0x21, 0x03, 7, 0, 0, 0},
+         Abort(0x00, 0x21, 0x03, CanopenIoNode::kAbortValueRange)},
+        {{0x2F, 0x00, 0x21, 0x01, 0, 0, 0, 0},
+         Abort(0x00, 0x21, 0x01, CanopenIoNode::kAbortValueRange)},
+        {{0x40, 0x00, 0x21, 0x04, 0, 0, 0, 0},
+         Abort(0x00, 0x21, 0x04, CanopenIoNode::kAbortGeneral)},
     };
     for (const Case& c : cases) {
         nican::CanFrame request = EmulatedDevice::MakeDataFrame(0x600 + kId, {});
@@ -90,7 +102,8 @@ TEST(CanopenIoNode, NmtStatesGateWhatTheNodeAnswers) {
     EXPECT_EQ(node.State(), State::PreOperational);
     Send(node, Nmt(0x01, 0));
     EXPECT_EQ(node.State(), State::Operational);
-    EXPECT_TRUE(FramesAre(Send(node, Rtr(0x189)), {DataFrame(0x189, {0x5A, 0xA5, 0, 0, 0, 0, 0, 0})}));
+    EXPECT_TRUE(
+        FramesAre(Send(node, Rtr(0x189)), {DataFrame(0x189, {0x5A, 0xA5, 0, 0, 0, 0, 0, 0})}));
     EXPECT_EQ(Send(node, SyncFrame()).size(), 1u);
     Send(node, EmulatedDevice::MakeDataFrame(0x309, {1, 2, 3}));
     EXPECT_EQ(node.Output(1)[2], 3);

@@ -37,8 +37,8 @@ uint32_t ScansFinished() {
 // alarm limit, 4-5 in the low warning band, 58-59 in the high warning band,
 // 60-63 at or above the high alarm limit, the others between.
 uint16_t ReadingOf(int c) {
-    if (c < 4) return static_cast<uint16_t>(100 * c);  // up to 4.6 mV
-    if (c < 6) return static_cast<uint16_t>(6000 + c);  // about 458 mV
+    if (c < 4) return static_cast<uint16_t>(100 * c);      // up to 4.6 mV
+    if (c < 6) return static_cast<uint16_t>(6000 + c);     // about 458 mV
     if (c >= 60) return static_cast<uint16_t>(60000 + c);  // about 4578 mV
     if (c >= 58) return static_cast<uint16_t>(54000 + c);  // about 4120 mV
     return static_cast<uint16_t>(20000 + 500 * c);

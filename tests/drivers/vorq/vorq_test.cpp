@@ -66,9 +66,9 @@ TEST_F(VorqTest, UnitStartResetsConfiguresAndStartsTheNodeWithItsPauses) {
 
     // The objects are opened between the reset and the first SDO: identifiers
     // 0x180, 0x200, 0x300, 0x280 and 0x580 of node 5.
-    EXPECT_EQ(ConfiguredNames(), (std::vector<std::string>{"CAN0::STD389", "CAN0::STD517",
-                                                           "CAN0::STD773", "CAN0::STD645",
-                                                           "CAN0::STD1413"}));
+    EXPECT_EQ(ConfiguredNames(),
+              (std::vector<std::string>{"CAN0::STD389", "CAN0::STD517", "CAN0::STD773",
+                                        "CAN0::STD645", "CAN0::STD1413"}));
     EXPECT_LT(CallsOf(EntryPoint::Config).back().Sequence,
               nican::Frames().at(2).Sequence);  // after the reset and its boot-up
     EXPECT_EQ(node_->State(), Node::NmtState::Operational);
@@ -85,8 +85,8 @@ TEST_F(VorqTest, RateCodeFromTheHostsTimeoutAndRangeCodeFromTheUnitsFullScale) {
         int32_t timeoutSec, fullScale;
         uint8_t rate, range;
     };
-    const Case cases[] = {{2, 25, 4, 2},     {3, 55, 2, 1},     {5, 100, 2, 0},  {6, 1000, 1, 3},
-                          {11, 2500, 1, 5},  {12, 5000, 0, 4},  {40, 300, 0, 4}, {-1, 0, 4, 4}};
+    const Case cases[] = {{2, 25, 4, 2},    {3, 55, 2, 1},    {5, 100, 2, 0},  {6, 1000, 1, 3},
+                          {11, 2500, 1, 5}, {12, 5000, 0, 4}, {40, 300, 0, 4}, {-1, 0, 4, 4}};
     for (const Case& c : cases) {
         HostTab.TimeoutSec = c.timeoutSec;
         Unit().FullScale = c.fullScale;
@@ -213,9 +213,9 @@ TEST_F(VorqTest, DigitalPortsAreWrittenThroughTheirReceivePdos) {
     BringUp();
     EXPECT_EQ(SendDCSdata(0, 0, 0, kVorqUnit, 64, 0xCDAB), 0);
     EXPECT_EQ(SendDCSdata(0, 0, 0, kVorqUnit, 65, 0x1234), 0);
-    EXPECT_TRUE(FramesAre(DriverFrames(kBus),
-                          {DataFrame(0x205, {0xAB, 0xCD, 0, 0, 0, 0, 0, 0}),
-                           DataFrame(0x305, {0x01, 0x34, 0x02, 0, 0, 0, 0, 0})}));
+    EXPECT_TRUE(
+        FramesAre(DriverFrames(kBus), {DataFrame(0x205, {0xAB, 0xCD, 0, 0, 0, 0, 0, 0}),
+                                       DataFrame(0x305, {0x01, 0x34, 0x02, 0, 0, 0, 0, 0})}));
     EXPECT_EQ(node_->Output(0), (std::array<uint8_t, 8>{0xAB, 0xCD, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(node_->Output(1), (std::array<uint8_t, 8>{0x01, 0x34, 0x02, 0, 0, 0, 0, 0}));
     EXPECT_STREQ(NIcanLastOp, "ncWrite Oper_300 ");
@@ -341,7 +341,8 @@ TEST_F(VorqTest, AnalogueFramesAndStatusesOutsideTheNormal) {
 
       protected:
         void OnFrame(const nican::CanFrame& frame, std::vector<nican::CanFrame>& out) override {
-            if (frame.Identifier == 0x080) out.push_back(MakeDataFrame(0x285, {channel_, 0, 0x11, 0x22}));
+            if (frame.Identifier == 0x080)
+                out.push_back(MakeDataFrame(0x285, {channel_, 0, 0x11, 0x22}));
         }
 
       private:
@@ -350,13 +351,13 @@ TEST_F(VorqTest, AnalogueFramesAndStatusesOutsideTheNormal) {
 
     struct Case {
         uint8_t chanBytes, fragBytes, channel;
-        int result;  // -(c + 1), or the code
+        int result;      // -(c + 1), or the code
         int frag, byte;  // where the value lands
     };
     const Case cases[] = {
-        {2, 8, 65, -66, 16, 2},        {2, 8, 66, 0x446001, -1, 0},
-        {2, 8, 255, 0x446001, -1, 0},  {2, 1, 0, 0x446001, -1, 0},  // no channel a fragment
-        {1, 1, 17, -18, 17, 0},        {1, 1, 18, 0x446001, -1, 0},  // fragment 18
+        {2, 8, 65, -66, 16, 2},       {2, 8, 66, 0x446001, -1, 0},
+        {2, 8, 255, 0x446001, -1, 0}, {2, 1, 0, 0x446001, -1, 0},   // no channel a fragment
+        {1, 1, 17, -18, 17, 0},       {1, 1, 18, 0x446001, -1, 0},  // fragment 18
         {1, 8, 63, -64, 7, 7},
     };
     for (const Case& c : cases) {
@@ -536,13 +537,13 @@ TEST_F(VorqTest, SetUpReadBackBySdoUploads) {
     EXPECT_EQ(setup.RateCode, 2);
     EXPECT_EQ(setup.RangeCode, 4);
     EXPECT_EQ(setup.Sub4, 1);
-    EXPECT_TRUE(FramesAre(DriverFrames(kBus),
-                          {DataFrame(0x605, {0x40, 0x01, 0x18, 0x02, 0, 0, 0, 0}),
-                           DataFrame(0x605, {0x40, 0x01, 0x18, 0x05, 0, 0, 0, 0}),
-                           DataFrame(0x605, {0x40, 0x00, 0x21, 0x01, 0, 0, 0, 0}),
-                           DataFrame(0x605, {0x40, 0x00, 0x21, 0x02, 0, 0, 0, 0}),
-                           DataFrame(0x605, {0x40, 0x00, 0x21, 0x03, 0, 0, 0, 0}),
-                           DataFrame(0x605, {0x40, 0x00, 0x21, 0x04, 0, 0, 0, 0})}));
+    EXPECT_TRUE(
+        FramesAre(DriverFrames(kBus), {DataFrame(0x605, {0x40, 0x01, 0x18, 0x02, 0, 0, 0, 0}),
+                                       DataFrame(0x605, {0x40, 0x01, 0x18, 0x05, 0, 0, 0, 0}),
+                                       DataFrame(0x605, {0x40, 0x00, 0x21, 0x01, 0, 0, 0, 0}),
+                                       DataFrame(0x605, {0x40, 0x00, 0x21, 0x02, 0, 0, 0, 0}),
+                                       DataFrame(0x605, {0x40, 0x00, 0x21, 0x03, 0, 0, 0, 0}),
+                                       DataFrame(0x605, {0x40, 0x00, 0x21, 0x04, 0, 0, 0, 0})}));
     EXPECT_EQ(platform::MonotonicMs() - start, 6 * 500);
     EXPECT_STREQ(NIcanLastOp, "ncRead Hndl_580(SDO) ");
 
