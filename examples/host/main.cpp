@@ -3,18 +3,26 @@
 // Scri_Off.txt line by line, brings the system level up and starts a channel
 // scan with requests, and prints a table of every configured channel.
 //
-// Usage: tavrin-host [folder]   (default: the current directory)
-// It uses only the engine's exports (include/tavrin.h).
+// Usage: tavrin-host [--canopen BUS:NODE]... [folder]   (default folder: the
+// current directory)
+// It drives the engine through its exports only (include/tavrin.h). Each
+// --canopen option puts an emulated CANopen I/O node with node id NODE on the
+// virtual bus of interface "CAN<BUS>", in place of real hardware; the
+// readings it is given come from the folder's Emu_Node.txt.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tavrin.h"
+#include "tests/support/canopen_node.h"
 
 namespace {
 
@@ -23,6 +31,8 @@ constexpr int kPollMs = 50;  // how often the host calls a waiting script
 constexpr int kMaxScriptCalls = 10000;
 constexpr int32_t kNotAddressed = 100;
 constexpr int32_t kNoLevel = 99;
+constexpr int32_t kClientTimeout = 0x10002;  // a request waited half the host time-out
+constexpr int kMaxScanRequests = 60;
 
 void SleepMs(int ms) {
     timespec t{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
@@ -176,15 +186,92 @@ void PrintChannelTable() {
     }
 }
 
+struct EmulatedNode {
+    int Bus;
+    std::unique_ptr<tavrin::test::EmulatedCanopenNode> Node;
+};
+
+// Readings for the emulated nodes from "Emu_Node.txt": after a header line,
+// lines "node first last value step" give channels first to last of that node
+// the readings value + step x (channel - first); channels 64 and 65 are the
+// two digital input ports (their low byte). A later line overrides an earlier.
+void LoadReadings(std::vector<EmulatedNode>& nodes) {
+    std::ifstream in("Emu_Node.txt");
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        long id = 0, first = 0, last = 0, value = 0, step = 0;
+        if (!(words >> id >> first >> last >> value >> step)) continue;
+        for (EmulatedNode& n : nodes) {
+            if (n.Node->NodeId() != id) continue;
+            for (long c = std::max(first, 0L); c <= last && c < 66; ++c) {
+                const auto reading = static_cast<uint16_t>(value + step * (c - first));
+                if (c < 64) {
+                    n.Node->SetReading(static_cast<int>(c), reading);
+                } else {
+                    const bool port0 = c == 64;
+                    n.Node->SetDigitalInputs(port0 ? reading : n.Node->DigitalInput(0),
+                                             port0 ? n.Node->DigitalInput(1) : reading);
+                }
+            }
+        }
+    }
+}
+
+void PrintEmulatedNodes(const std::vector<EmulatedNode>& nodes) {
+    static const char* const kStates[] = {"stopped", "operational", "pre-operational"};
+    for (const EmulatedNode& n : nodes) {
+        const auto& node = *n.Node;
+        const int state = node.State() == tavrin::test::CanopenIoNode::NmtState::Stopped       ? 0
+                          : node.State() == tavrin::test::CanopenIoNode::NmtState::Operational ? 1
+                                                                                               : 2;
+        std::printf(
+            "  emulated node %d on CAN%d: %s, %d SYNC frames seen, %d analogue frames "
+            "sent\n",
+            node.NodeId(), n.Bus, kStates[state], node.SyncCount(), node.AnalogueFramesSent());
+        for (int port = 0; port < 2; ++port) {
+            if (node.OutputCount(port) == 0) continue;
+            std::printf("    digital output PDO %03xh:",
+                        (port == 0 ? 0x200 : 0x300) + node.NodeId());
+            for (uint8_t b : node.Output(port)) std::printf(" %02x", b);
+            std::printf("\n");
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const char* folder = argc > 1 ? argv[1] : ".";
+    std::vector<EmulatedNode> nodes;
+    const char* folder = ".";
+    for (int i = 1; i < argc; ++i) {
+        int bus = 0, id = 0;
+        if (std::strcmp(argv[i], "--canopen") == 0 && i + 1 < argc &&
+            std::sscanf(argv[i + 1], "%d:%d", &bus, &id) == 2 && bus >= 0 && bus < 4 && id >= 1 &&
+            id <= 127) {
+            nodes.push_back({bus, std::make_unique<tavrin::test::EmulatedCanopenNode>(
+                                      bus, static_cast<uint8_t>(id))});
+            ++i;
+        } else if (argv[i][0] == '-') {
+            std::fprintf(stderr, "usage: tavrin-host [--canopen BUS:NODE]... [folder]\n");
+            return 2;
+        } else {
+            folder = argv[i];
+        }
+    }
     if (chdir(folder) != 0) {
         std::fprintf(stderr, "tavrin-host: cannot enter %s\n", folder);
         return 2;
     }
     std::printf("Tavrin example host, configuration in %s\n", folder);
+    if (!nodes.empty()) {
+        LoadReadings(nodes);
+        std::printf("Emulated CANopen I/O nodes on the virtual CAN bus:");
+        for (const EmulatedNode& n : nodes)
+            std::printf(" node %d on CAN%d", n.Node->NodeId(), n.Bus);
+        std::printf("\n");
+    }
     int errorNumber = 0, failed = 0;
 
     failed += RunScript("Scri_Ini.txt", &errorNumber);
@@ -193,17 +280,40 @@ int main(int argc, char** argv) {
     // channel scan needs, comes from a SystStat request (it loads the
     // configuration again and brings nodes and units up).
     std::printf("\n== Requests\n");
+    if (!nodes.empty()) {
+        std::printf("  (each CANopen node's start-up pauses about 5 s)\n");
+        std::fflush(stdout);
+    }
     if (!ShowRequest("SystStat 8 (nodes and units up)",
                      Request(128, 0, kNoLevel, kNoLevel, kNoLevel, kNoLevel, 8), &errorNumber))
         ++failed;
 
     failed += RunScript("Scri_Run.txt", &errorNumber);
+    PrintEmulatedNodes(nodes);
 
+    // A request waits at most half the host time-out; a scan cycle that takes
+    // longer (a CANopen node sends one channel per SYNC frame) goes on with the
+    // next SystStat 76 request, until it has ended.
     std::printf("\n== Requests\n");
-    Reply scan = Request(128, 0, kNoLevel, kNoLevel, kNoLevel, kNoLevel, 76);
+    if (!nodes.empty()) {
+        std::printf(
+            "  (the scan of the CANopen nodes takes about 7 s: one channel a SYNC frame)\n");
+        std::fflush(stdout);
+    }
+    const uint32_t scansBefore = Request(132, 0, kNoLevel, kNoLevel, kNoLevel, kNoLevel, 1).Status;
+    Reply scan{};
+    int scanRequests = 0;
+    do {
+        scan = Request(128, 0, kNoLevel, kNoLevel, kNoLevel, kNoLevel, 76);
+        ++scanRequests;
+    } while (scan.Error == kClientTimeout && scanRequests < kMaxScanRequests &&
+             Request(132, 0, kNoLevel, kNoLevel, kNoLevel, kNoLevel, 1).Status == scansBefore);
     if (!ShowRequest("SystStat 76 (one scan of periodic channels)", scan, &errorNumber)) ++failed;
+    if (scanRequests > 1)
+        std::printf("  %-40s  %d\n", "SystStat 76 requests until its end", scanRequests);
     Reply info = Request(132, 0, kNoLevel, kNoLevel, kNoLevel, kNoLevel, 1);
     std::printf("  %-40s  %u\n", "scans finished (SystInfo 1)", info.Status);
+    PrintEmulatedNodes(nodes);
     Reply all =
         Request(144, kNotAddressed, kNotAddressed, kNotAddressed, kNotAddressed, kNotAddressed, 0);
     if (!ShowRequest("ReadAll (snapshot, scan history record)", all, &errorNumber)) ++failed;
@@ -218,6 +328,7 @@ int main(int argc, char** argv) {
     if (!ShowRequest("SystStat 0 (system closed)",
                      Request(128, 0, kNoLevel, kNoLevel, kNoLevel, kNoLevel, 0), &errorNumber))
         ++failed;
+    PrintEmulatedNodes(nodes);
 
     std::printf(
         "\nScript lines and requests refused: %d. Error texts asked for are kept in "

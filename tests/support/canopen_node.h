@@ -70,6 +70,7 @@ class CanopenIoNode {
     void SetReading(int channel, uint16_t value);
     uint16_t Reading(int channel) const;
     void SetDigitalInputs(uint8_t port0, uint8_t port1);
+    uint8_t DigitalInput(int port) const { return inputs_[port != 0 ? 1 : 0]; }
 
     // What the node was told.
     NmtState State() const { return state_; }
