@@ -40,6 +40,7 @@
 #include "tavrin.h"
 #include "tests/support/canopen_node.h"
 #include "tests/support/config_writer.h"
+#include "tests/support/export_request.h"
 
 namespace {
 
@@ -110,20 +111,8 @@ uint32_t __wrap_ncAction(uint32_t h, uint32_t o, uint32_t p) {
 
 namespace {
 
-int32_t Request(int32_t code, int32_t h, int32_t n, int32_t p, int32_t u, int32_t c, int32_t data,
-                uint32_t* status = nullptr) {
-    float v = 0;
-    uint32_t st = 0;
-    int32_t error = 0;
-    SetGetByAddress_D(&h, &n, &p, &u, &c, &code, &data, &v, status ? status : &st, &error);
-    return error;
-}
-
-uint32_t ScansFinished() {
-    uint32_t count = 0;
-    Request(132, 0, 99, 99, 99, 99, 1, &count);
-    return count;
-}
+using tavrin::test::Request;
+using tavrin::test::ScansFinished;
 
 std::unique_ptr<tavrin::test::EmulatedCanopenNode> gNode;
 
@@ -163,7 +152,7 @@ void BringUpNode() {
     gNode = std::make_unique<tavrin::test::EmulatedCanopenNode>(0, 5);
     for (int c = 0; c < kChannels; ++c)
         gNode->SetReading(c, static_cast<uint16_t>(20000 + 300 * c));
-    if (int32_t r = Request(128, 0, 99, 99, 99, 99, 8)) {
+    if (int32_t r = Request(128, 0, 99, 99, 99, 99, 8).Error) {
         std::fprintf(stderr, "tavrin bench: SystStat 8 failed with %xh\n",
                      static_cast<unsigned>(r));
         std::exit(1);
@@ -174,7 +163,7 @@ void BringUpNode() {
 bool ScanOnce() {
     const uint32_t before = ScansFinished();
     for (int request = 0; request < 100; ++request) {
-        int32_t r = Request(128, 0, 99, 99, 99, 99, 76);
+        int32_t r = Request(128, 0, 99, 99, 99, 99, 76).Error;
         if (r != 0 && r != 0x10002) return false;
         if (ScansFinished() != before) return true;
     }

@@ -23,6 +23,7 @@
 
 #include "tavrin.h"
 #include "tests/support/canopen_node.h"
+#include "tests/support/export_request.h"
 
 namespace {
 
@@ -128,17 +129,9 @@ int RunScript(const char* path, int* errorNumber) {
     return failed + 1;
 }
 
-struct Reply {
-    int32_t Error;
-    float Value;
-    uint32_t Status;
-};
-
-Reply Request(int32_t code, int32_t h, int32_t n, int32_t p, int32_t u, int32_t c, int32_t data) {
-    Reply r{};
-    SetGetByAddress_D(&h, &n, &p, &u, &c, &code, &data, &r.Value, &r.Status, &r.Error);
-    return r;
-}
+using tavrin::test::Reply;
+using tavrin::test::Request;
+using tavrin::test::ScansFinished;
 
 bool ShowRequest(const char* what, const Reply& r, int* errorNumber) {
     if (r.Error == 0) {
@@ -300,14 +293,14 @@ int main(int argc, char** argv) {
             "  (the scan of the CANopen nodes takes about 7 s: one channel a SYNC frame)\n");
         std::fflush(stdout);
     }
-    const uint32_t scansBefore = Request(132, 0, kNoLevel, kNoLevel, kNoLevel, kNoLevel, 1).Status;
+    const uint32_t scansBefore = ScansFinished();
     Reply scan{};
     int scanRequests = 0;
     do {
         scan = Request(128, 0, kNoLevel, kNoLevel, kNoLevel, kNoLevel, 76);
         ++scanRequests;
     } while (scan.Error == kClientTimeout && scanRequests < kMaxScanRequests &&
-             Request(132, 0, kNoLevel, kNoLevel, kNoLevel, kNoLevel, 1).Status == scansBefore);
+             ScansFinished() == scansBefore);
     if (!ShowRequest("SystStat 76 (one scan of periodic channels)", scan, &errorNumber)) ++failed;
     if (scanRequests > 1)
         std::printf("  %-40s  %d\n", "SystStat 76 requests until its end", scanRequests);

@@ -8,6 +8,7 @@
 #include "drivers/nican/nican_layer.h"
 #include "tavrin.h"
 #include "tests/drivers/vorq/vorq_fixture.h"
+#include "tests/support/export_request.h"
 
 namespace tavrin {
 namespace {
@@ -17,21 +18,9 @@ using test::kVorqUnit;
 constexpr int32_t kNo = 99, kAll = 100;
 constexpr float kFullScale = 5000;  // millivolts
 
-struct Reply {
-    int32_t Error;
-    float Value;
-    uint32_t Status;
-};
-
-Reply Request(int32_t code, int32_t h, int32_t n, int32_t p, int32_t u, int32_t c, int32_t data) {
-    Reply r{};
-    SetGetByAddress_D(&h, &n, &p, &u, &c, &code, &data, &r.Value, &r.Status, &r.Error);
-    return r;
-}
-
-uint32_t ScansFinished() {
-    return Request(132, 0, kNo, kNo, kNo, kNo, 1).Status;  // SystInfo 1
-}
+using test::Reply;
+using test::Request;
+using test::ScansFinished;
 
 // Readings in counts of 65536 over the full scale: channels 0-3 below the low
 // alarm limit, 4-5 in the low warning band, 58-59 in the high warning band,
