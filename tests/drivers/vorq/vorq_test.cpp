@@ -570,6 +570,19 @@ TEST_F(VorqTest, SetUpReadBackBySdoUploads) {
     EXPECT_EQ(VorqAdcSetupRd(0, 0, 0, kVorqUnit, &setup), 0x41a311);
 }
 
+// The set-up only sends its SDO requests: a node that refuses one (an abort
+// answer) is started all the same, and the read-back shows the value it kept.
+TEST_F(VorqTest, RefusedSetUpValueShowsOnlyInTheReadBack) {
+    node_->RefuseValue(0x2100, 2, 2);  // the rate code of TimeoutSec 5
+    BringUp();
+    EXPECT_EQ(ErrorRecord.ErrorCount, 0);
+    EXPECT_EQ(node_->State(), Node::NmtState::Operational);
+    VorqSetup setup;
+    EXPECT_EQ(VorqAdcSetupRd(0, 0, 0, kVorqUnit, &setup), 0);
+    EXPECT_EQ(setup.RateCode, 0);  // the node's own default
+    EXPECT_EQ(setup.RangeCode, 4);
+}
+
 TEST_F(VorqTest, SetUpReadOfAUnitNotReadyOpensAndClosesItsObjects) {
     ASSERT_EQ(InitDCSnode(0, 0, 0), 0);
     nican::ClearJournal();
