@@ -7,23 +7,20 @@
 // current directory)
 // It drives the engine through its exports only (include/tavrin.h). Each
 // --canopen option puts an emulated CANopen I/O node with node id NODE on the
-// virtual bus of interface "CAN<BUS>", in place of real hardware; the
-// readings it is given come from the folder's Emu_Node.txt.
+// virtual bus of interface "CAN<BUS>", in place of real hardware, with the
+// readings of the folder's Emu_Node.txt (emulated_nodes.h; only a host built
+// inside the engine's tree has them).
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fstream>
-#include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "emulated_nodes.h"
 #include "tavrin.h"
-#include "tests/support/canopen_node.h"
-#include "tests/support/export_request.h"
 
 namespace {
 
@@ -129,9 +126,21 @@ int RunScript(const char* path, int* errorNumber) {
     return failed + 1;
 }
 
-using tavrin::test::Reply;
-using tavrin::test::Request;
-using tavrin::test::ScansFinished;
+struct Reply {
+    int32_t Error;
+    float Value;
+    uint32_t Status;
+};
+
+Reply Request(int32_t code, int32_t h, int32_t n, int32_t p, int32_t u, int32_t c, int32_t data) {
+    Reply r{};
+    SetGetByAddress_D(&h, &n, &p, &u, &c, &code, &data, &r.Value, &r.Status, &r.Error);
+    return r;
+}
+
+uint32_t ScansFinished() {
+    return Request(132, 0, kNoLevel, kNoLevel, kNoLevel, kNoLevel, 1).Status;  // SystInfo 1
+}
 
 bool ShowRequest(const char* what, const Reply& r, int* errorNumber) {
     if (r.Error == 0) {
@@ -179,91 +188,36 @@ void PrintChannelTable() {
     }
 }
 
-struct EmulatedNode {
-    int Bus;
-    std::unique_ptr<tavrin::test::EmulatedCanopenNode> Node;
-};
-
-// Readings for the emulated nodes from "Emu_Node.txt": after a header line,
-// lines "node first last value step" give channels first to last of that node
-// the readings value + step x (channel - first); channels 64 and 65 are the
-// two digital input ports (their low byte). A later line overrides an earlier.
-void LoadReadings(std::vector<EmulatedNode>& nodes) {
-    std::ifstream in("Emu_Node.txt");
-    std::string line;
-    std::getline(in, line);
-    while (std::getline(in, line)) {
-        std::istringstream words(line);
-        long id = 0, first = 0, last = 0, value = 0, step = 0;
-        if (!(words >> id >> first >> last >> value >> step)) continue;
-        for (EmulatedNode& n : nodes) {
-            if (n.Node->NodeId() != id) continue;
-            for (long c = std::max(first, 0L); c <= last && c < 66; ++c) {
-                const auto reading = static_cast<uint16_t>(value + step * (c - first));
-                if (c < 64) {
-                    n.Node->SetReading(static_cast<int>(c), reading);
-                } else {
-                    const bool port0 = c == 64;
-                    n.Node->SetDigitalInputs(port0 ? reading : n.Node->DigitalInput(0),
-                                             port0 ? n.Node->DigitalInput(1) : reading);
-                }
-            }
-        }
-    }
-}
-
-void PrintEmulatedNodes(const std::vector<EmulatedNode>& nodes) {
-    static const char* const kStates[] = {"stopped", "operational", "pre-operational"};
-    for (const EmulatedNode& n : nodes) {
-        const auto& node = *n.Node;
-        const int state = node.State() == tavrin::test::CanopenIoNode::NmtState::Stopped       ? 0
-                          : node.State() == tavrin::test::CanopenIoNode::NmtState::Operational ? 1
-                                                                                               : 2;
-        std::printf(
-            "  emulated node %d on CAN%d: %s, %d SYNC frames seen, %d analogue frames "
-            "sent\n",
-            node.NodeId(), n.Bus, kStates[state], node.SyncCount(), node.AnalogueFramesSent());
-        for (int port = 0; port < 2; ++port) {
-            if (node.OutputCount(port) == 0) continue;
-            std::printf("    digital output PDO %03xh:",
-                        (port == 0 ? 0x200 : 0x300) + node.NodeId());
-            for (uint8_t b : node.Output(port)) std::printf(" %02x", b);
-            std::printf("\n");
-        }
-    }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<EmulatedNode> nodes;
     const char* folder = ".";
     for (int i = 1; i < argc; ++i) {
         int bus = 0, id = 0;
         if (std::strcmp(argv[i], "--canopen") == 0 && i + 1 < argc &&
-            std::sscanf(argv[i + 1], "%d:%d", &bus, &id) == 2 && bus >= 0 && bus < 4 && id >= 1 &&
-            id <= 127) {
-            nodes.push_back({bus, std::make_unique<tavrin::test::EmulatedCanopenNode>(
-                                      bus, static_cast<uint8_t>(id))});
+            std::sscanf(argv[i + 1], "%d:%d", &bus, &id) == 2 && AddEmulatedNode(bus, id)) {
             ++i;
         } else if (argv[i][0] == '-') {
-            std::fprintf(stderr, "usage: tavrin-host [--canopen BUS:NODE]... [folder]\n");
+            std::fprintf(stderr, "usage: tavrin-host [--canopen BUS:NODE]... [folder]\n%s",
+                         EmulatedNodesAvailable()
+                             ? "  BUS 0-3 (interface CAN<BUS>), NODE 1-127\n"
+                             : "  (this host has no emulated nodes: build it inside the engine's "
+                               "tree for --canopen)\n");
             return 2;
         } else {
             folder = argv[i];
         }
     }
+    const bool emulated = EmulatedNodeCount() > 0;
     if (chdir(folder) != 0) {
         std::fprintf(stderr, "tavrin-host: cannot enter %s\n", folder);
         return 2;
     }
     std::printf("Tavrin example host, configuration in %s\n", folder);
-    if (!nodes.empty()) {
-        LoadReadings(nodes);
-        std::printf("Emulated CANopen I/O nodes on the virtual CAN bus:");
-        for (const EmulatedNode& n : nodes)
-            std::printf(" node %d on CAN%d", n.Node->NodeId(), n.Bus);
-        std::printf("\n");
+    if (emulated) {
+        LoadEmulatedReadings("Emu_Node.txt");
+        std::printf("Emulated CANopen I/O nodes on the virtual CAN bus:\n");
+        PrintEmulatedNodes();
     }
     int errorNumber = 0, failed = 0;
 
@@ -273,7 +227,7 @@ int main(int argc, char** argv) {
     // channel scan needs, comes from a SystStat request (it loads the
     // configuration again and brings nodes and units up).
     std::printf("\n== Requests\n");
-    if (!nodes.empty()) {
+    if (emulated) {
         std::printf("  (each CANopen node's start-up pauses about 5 s)\n");
         std::fflush(stdout);
     }
@@ -282,13 +236,13 @@ int main(int argc, char** argv) {
         ++failed;
 
     failed += RunScript("Scri_Run.txt", &errorNumber);
-    PrintEmulatedNodes(nodes);
+    PrintEmulatedNodes();
 
     // A request waits at most half the host time-out; a scan cycle that takes
     // longer (a CANopen node sends one channel per SYNC frame) goes on with the
     // next SystStat 76 request, until it has ended.
     std::printf("\n== Requests\n");
-    if (!nodes.empty()) {
+    if (emulated) {
         std::printf(
             "  (the scan of the CANopen nodes takes about 7 s: one channel a SYNC frame)\n");
         std::fflush(stdout);
@@ -306,7 +260,7 @@ int main(int argc, char** argv) {
         std::printf("  %-40s  %d\n", "SystStat 76 requests until its end", scanRequests);
     Reply info = Request(132, 0, kNoLevel, kNoLevel, kNoLevel, kNoLevel, 1);
     std::printf("  %-40s  %u\n", "scans finished (SystInfo 1)", info.Status);
-    PrintEmulatedNodes(nodes);
+    PrintEmulatedNodes();
     Reply all =
         Request(144, kNotAddressed, kNotAddressed, kNotAddressed, kNotAddressed, kNotAddressed, 0);
     if (!ShowRequest("ReadAll (snapshot, scan history record)", all, &errorNumber)) ++failed;
@@ -321,7 +275,7 @@ int main(int argc, char** argv) {
     if (!ShowRequest("SystStat 0 (system closed)",
                      Request(128, 0, kNoLevel, kNoLevel, kNoLevel, kNoLevel, 0), &errorNumber))
         ++failed;
-    PrintEmulatedNodes(nodes);
+    PrintEmulatedNodes();
 
     std::printf(
         "\nScript lines and requests refused: %d. Error texts asked for are kept in "
