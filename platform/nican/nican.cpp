@@ -4,6 +4,7 @@
 #include "platform/nican/nican.h"
 
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -112,6 +113,14 @@ std::map<std::string, uint32_t> handleByName;
 std::unordered_map<uint32_t, uint32_t> receiverById;  // bus << 16 | identifier -> handle
 uint32_t lastHandle = 0;
 
+// The transport each interface uses while it has open objects, chosen when
+// the first one opens.
+struct BusUse {
+    Transport* Active = nullptr;
+    int OpenObjects = 0;
+};
+BusUse busUse[kBusCount];
+
 uint32_t ReceiverKey(int bus, uint32_t identifier) {
     return static_cast<uint32_t>(bus) << 16 | identifier;
 }
@@ -121,27 +130,56 @@ OpenObject* Find(uint32_t handle) {
     return it == objects.end() ? nullptr : &it->second;
 }
 
-// Hands the frames the bus has delivered to the CAN objects of their identifiers.
-void Collect(int bus, uint32_t timeoutMs) {
-    std::vector<CanFrame> frames;
-    TransportOf(bus).Receive(timeoutMs, frames);
-    for (const CanFrame& frame : frames) {
+uint32_t TakeBus(int bus) {
+    BusUse& use = busUse[bus];
+    if (use.OpenObjects == 0) {
+        Transport& transport = ChooseTransport(bus);
+        if (uint32_t status = transport.Open(); status != kStatusSuccess) return status;
+        use.Active = &transport;
+    }
+    ++use.OpenObjects;
+    return kStatusSuccess;
+}
+
+void ReleaseBus(int bus) {
+    BusUse& use = busUse[bus];
+    if (use.OpenObjects == 0 || --use.OpenObjects > 0) return;
+    use.Active->Close();
+    use.Active = nullptr;
+}
+
+// Tells the interface's transport which identifiers its CAN objects hold.
+void ListenOn(int bus) {
+    std::vector<uint32_t> identifiers;
+    for (const auto& [key, handle] : receiverById) {
+        if (static_cast<int>(key >> 16) == bus) identifiers.push_back(key & 0xFFFF);
+    }
+    if (busUse[bus].Active != nullptr) busUse[bus].Active->Listen(identifiers);
+}
+
+// Hands the frames the bus has delivered to the CAN objects of their
+// identifiers, waiting up to `timeoutMs` until `done` answers true.
+void Collect(int bus, uint32_t timeoutMs, const std::function<bool()>& done = nullptr) {
+    Transport* transport = busUse[bus].Active;
+    if (transport == nullptr) return;
+    transport->Receive(timeoutMs, [bus](const CanFrame& frame) {
         RecordFrame(bus, FrameSource::Device, true, frame);
-        if (frame.Remote || frame.Identifier > kMaxIdentifier || frame.Length > 8) continue;
+        if (frame.Remote || frame.Identifier > kMaxIdentifier || frame.Length > 8) return;
         auto it = receiverById.find(ReceiverKey(bus, frame.Identifier));
-        if (it == receiverById.end()) continue;
+        if (it == receiverById.end()) return;
         OpenObject& object = objects.at(it->second);
         std::memset(object.LastData, 0, sizeof object.LastData);
         std::memcpy(object.LastData, frame.Data, frame.Length);
         object.HasNewFrame = true;
-    }
+    }, done);
 }
 
 uint32_t Transmit(int bus, const CanFrame& frame) {
-    bool acknowledged = TransportOf(bus).Transmit(frame);
-    RecordFrame(bus, FrameSource::Driver, acknowledged, frame);
+    Transport* transport = busUse[bus].Active;
+    uint32_t status = transport != nullptr ? transport->Transmit(frame) : kStatusDriverError;
+    RecordFrame(bus, FrameSource::Driver, status == kStatusSuccess, frame);
     Collect(bus, 0);
-    return acknowledged ? kStatusSuccess : kStatusNoAcknowledge;
+    return status;
 }
 
 // Reads the frame record that ncWrite takes on an interface.
@@ -236,6 +274,14 @@ uint32_t ncOpenObject(const char* name, uint32_t* handle) {
     auto config = configured.find(canonical);
     if (config == configured.end()) return call.Return(kStatusNotConfigured);
 
+    if ((status = TakeBus(parsed.Bus)) != kStatusSuccess) return call.Return(status);
+    auto rate = config->second.find(kAttrBaudRate);
+    if (parsed.IsInterface && rate != config->second.end() &&
+        (status = busUse[parsed.Bus].Active->CheckBitRate(rate->second)) != kStatusSuccess) {
+        ReleaseBus(parsed.Bus);
+        return call.Return(status);
+    }
+
     OpenObject object;
     object.Name = parsed;
     object.Text = canonical;
@@ -248,6 +294,7 @@ uint32_t ncOpenObject(const char* name, uint32_t* handle) {
     if (!parsed.IsInterface) receiverById[ReceiverKey(parsed.Bus, parsed.Identifier)] = opened;
     handleByName[canonical] = opened;
     objects.emplace(opened, std::move(object));
+    if (!parsed.IsInterface) ListenOn(parsed.Bus);
     *handle = opened;
     call.Record().Handle = opened;
     return call.Return(kStatusSuccess);
@@ -259,11 +306,12 @@ uint32_t ncCloseObject(uint32_t handle) {
     if (call.Faulted(&status)) return call.Return(status);
     OpenObject* object = Find(handle);
     if (object == nullptr) return call.Return(kStatusBadParameter);
-    if (!object->Name.IsInterface) {
-        receiverById.erase(ReceiverKey(object->Name.Bus, object->Name.Identifier));
-    }
+    ObjectName name = object->Name;
+    if (!name.IsInterface) receiverById.erase(ReceiverKey(name.Bus, name.Identifier));
     handleByName.erase(object->Text);
     objects.erase(handle);
+    if (!name.IsInterface) ListenOn(name.Bus);
+    ReleaseBus(name.Bus);
     return call.Return(kStatusSuccess);
 }
 
@@ -318,9 +366,12 @@ uint32_t ncWaitForState(uint32_t handle, uint32_t desired, uint32_t timeoutMs, u
     if (call.Faulted(&status)) return call.Return(status);
     OpenObject* object = Find(handle);
     if (object == nullptr) return call.Return(kStatusBadParameter);
-    Collect(object->Name.Bus, timeoutMs);
     // Writes go out at once, so a write never stays pending.
-    uint32_t now = kStateWriteSuccess | (object->HasNewFrame ? kStateReadAvailable : 0);
+    auto stateNow = [object] {
+        return kStateWriteSuccess | (object->HasNewFrame ? kStateReadAvailable : 0);
+    };
+    Collect(object->Name.Bus, timeoutMs, [&] { return (stateNow() & desired) != 0; });
+    uint32_t now = stateNow();
     if (state != nullptr) *state = now;
     return call.Return((now & desired) != 0 ? kStatusSuccess : kStatusTimeout);
 }

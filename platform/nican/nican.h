@@ -20,6 +20,7 @@ namespace tavrin::nican {
 // Statuses this library returns.
 inline constexpr uint32_t kStatusSuccess = 0;
 inline constexpr uint32_t kStatusTimeout = 0x80000001;           // state not reached in time
+inline constexpr uint32_t kStatusDriverError = 0x80000002;       // the system refused a call
 inline constexpr uint32_t kStatusBadNameSyntax = 0x80000003;     // not "CANn" or "CANn::..."
 inline constexpr uint32_t kStatusBadInterfaceName = 0x80010003;  // no interface of that name
 inline constexpr uint32_t kStatusBadObjectName = 0x80020003;     // not "STD" and 0 to 2047
@@ -28,12 +29,15 @@ inline constexpr uint32_t kStatusBadParameter = 0x80000004;      // handle, size
 inline constexpr uint32_t kStatusBadAttribute = 0x80010005;      // attribute id the object lacks
 inline constexpr uint32_t kStatusAlreadyOpen = 0x80000006;
 inline constexpr uint32_t kStatusNotStopped = 0x80000007;     // configuration of an open object
+inline constexpr uint32_t kStatusWriteQueueFull = 0x80000008;  // the interface takes no more frames
 inline constexpr uint32_t kStatusOldData = 0x00000009;        // warning: no new frame since
 inline constexpr uint32_t kStatusNotSupported = 0x8000000A;   // operation the object lacks
 inline constexpr uint32_t kStatusNoAcknowledge = 0x80030101;  // no other node on the bus
+inline constexpr uint32_t kStatusBusOff = 0x80070101;         // the controller is off the bus
+inline constexpr uint32_t kStatusInterfaceDown = 0x80080101;  // the interface is not up
 
 // Attribute ids of a network interface.
-inline constexpr uint32_t kAttrBaudRate = 0x80000007;  // bit/s
+inline constexpr uint32_t kAttrBaudRate = 0x80000007;  // bit/s; a SocketCAN interface must run at it
 inline constexpr uint32_t kAttrStartOnOpen = 0x80000006;
 inline constexpr uint32_t kAttrReadQueueLength = 0x80000013;   // CAN objects too
 inline constexpr uint32_t kAttrWriteQueueLength = 0x80000014;  // CAN objects too

@@ -1,10 +1,12 @@
 // The seam between the driver's objects and a bus. The driver hands every frame
 // it sends to the transport of its interface and collects the frames the bus
-// delivers back. One transport exists now, the in-process virtual bus; a
-// transport for real hardware takes the same place.
+// delivers back. Two transports exist: the in-process virtual bus, and a
+// SocketCAN interface of the kernel (socketcan.h). Which one an interface uses
+// is chosen when its first object opens.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform/nican/virtual_bus.h"
@@ -14,14 +16,30 @@ namespace tavrin::nican {
 class Transport {
   public:
     virtual ~Transport() = default;
-    // Puts a frame on the bus; false when no other node acknowledged it.
-    virtual bool Transmit(const CanFrame& frame) = 0;
-    // Appends the frames received since the last call, waiting at most
-    // `timeoutMs` for one when none is there yet.
-    virtual void Receive(uint32_t timeoutMs, std::vector<CanFrame>& frames) = 0;
+    // The interface comes into use (its first object opens): a status, and on
+    // failure the object does not open.
+    virtual uint32_t Open() { return kStatusSuccess; }
+    // The interface object opens with this bit rate (bit/s).
+    virtual uint32_t CheckBitRate(uint32_t /*bitsPerSecond*/) { return kStatusSuccess; }
+    // The interface's last object has closed.
+    virtual void Close() {}
+    // The identifiers the interface's CAN objects hold, after every change.
+    virtual void Listen(const std::vector<uint32_t>& /*identifiers*/) {}
+
+    // Puts a frame on the bus: kStatusSuccess, or the status of the failure.
+    virtual uint32_t Transmit(const CanFrame& frame) = 0;
+    // Hands every frame received so far to `deliver`; then, while `done` (when
+    // given) answers false, waits up to `timeoutMs` in all for more.
+    using Deliver = std::function<void(const CanFrame&)>;
+    virtual void Receive(uint32_t timeoutMs, const Deliver& deliver,
+                         const std::function<bool()>& done) = 0;
 };
 
-// The transport of interface "CANn", n from 0 to kBusCount - 1.
-Transport& TransportOf(int bus);
+// The transport interface "CANn" uses from now on (n from 0 to kBusCount - 1):
+// the SocketCAN interface that the variable TAVRIN_CANn names, else the
+// virtual bus.
+Transport& ChooseTransport(int bus);
+// The virtual bus of interface "CANn".
+Transport& VirtualBusOf(int bus);
 
 }  // namespace tavrin::nican

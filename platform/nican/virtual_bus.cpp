@@ -18,18 +18,20 @@ class VirtualBus : public Transport {
     }
     bool Detach(int id) { return devices_.erase(id) != 0; }
 
-    bool Transmit(const CanFrame& frame) override {
-        if (devices_.empty()) return false;
+    uint32_t Transmit(const CanFrame& frame) override {
+        if (devices_.empty()) return kStatusNoAcknowledge;
         // A device may attach or detach others while it runs: walk a copy.
         auto devices = devices_;
         for (auto& [id, callback] : devices) callback(frame, inbox_);
-        return true;
+        return kStatusSuccess;
     }
 
-    void Receive(uint32_t /*timeoutMs*/, std::vector<CanFrame>& frames) override {
+    void Receive(uint32_t /*timeoutMs*/, const Deliver& deliver,
+                 const std::function<bool()>& /*done*/) override {
         // Devices answer at once, so there is never anything to wait for.
-        frames.insert(frames.end(), inbox_.begin(), inbox_.end());
-        inbox_.clear();
+        std::vector<CanFrame> frames;
+        frames.swap(inbox_);
+        for (const CanFrame& frame : frames) deliver(frame);
     }
 
   private:
@@ -42,7 +44,7 @@ int lastDeviceId = 0;
 
 }  // namespace
 
-Transport& TransportOf(int bus) {
+Transport& VirtualBusOf(int bus) {
     return buses[bus];
 }
 

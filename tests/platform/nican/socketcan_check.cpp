@@ -1,0 +1,350 @@
+// The SocketCAN checks that run inside the virtual machine of
+// scripts/test-socketcan, through the driver's entry points, against the
+// interfaces the machine's /init sets up:
+//   CAN0 -> vcan0   frames both ways with can-utils as the peer; candump logs it
+//   CAN1 -> vcan1   receive filters, bus-off and restart, interface down
+//   CAN2 -> can0    an emulated SJA1000 controller at 125 kbit/s: the bit rate
+//   CAN3 -> nosuch0 a missing interface
+//
+//   socketcan_check run JOURNAL       runs the checks, writes vcan0's frame
+//                                     journal in candump's log format
+//   socketcan_check compare LOG JOURNAL  compares candump's log with it
+// Each check prints "ok" or "FAIL" and what it checked; the exit status is 0
+// only when all passed.
+#include <linux/can.h>
+#include <linux/can/error.h>
+#include <net/if.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/nican/nican.h"
+#include "platform/nican/virtual_bus.h"
+
+extern char** environ;
+
+namespace tavrin::nican {
+namespace {
+
+int failures = 0;
+int passes = 0;
+
+void Check(bool ok, const std::string& what) {
+    std::printf("%s %s\n", ok ? "ok  " : "FAIL", what.c_str());
+    std::fflush(stdout);
+    (ok ? passes : failures)++;
+}
+
+std::string Hex(uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%" PRIX32, value);
+    return text;
+}
+
+void ExpectStatus(uint32_t got, uint32_t want, const std::string& what) {
+    Check(got == want, what + ": status " + Hex(got) + (got == want ? "" : ", expected " + Hex(want)));
+}
+
+int64_t NowMs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// Starts a program (searched on PATH); returns its pid, or -1.
+pid_t Start(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    return pid;
+}
+
+bool Finish(pid_t pid) {
+    int status = 0;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
+
+bool Run(const std::vector<std::string>& args) {
+    return Finish(Start(args));
+}
+
+uint32_t Open(const char* name, uint32_t* handle, std::vector<uint32_t> ids = {},
+              std::vector<uint32_t> values = {}) {
+    *handle = 0;
+    uint32_t status =
+        ncConfig(name, static_cast<uint32_t>(ids.size()), ids.data(), values.data());
+    return status != kStatusSuccess ? status : ncOpenObject(name, handle);
+}
+
+uint32_t WriteRecord(uint32_t net, uint32_t id, bool remote, uint8_t length,
+                     std::vector<uint8_t> data = {}) {
+    uint8_t record[16] = {static_cast<uint8_t>(id), static_cast<uint8_t>(id >> 8), 0, 0,
+                          static_cast<uint8_t>(remote ? 1 : 0), length};
+    for (size_t i = 0; i < data.size() && i < 8; ++i) record[6 + i] = data[i];
+    return ncWrite(net, sizeof record, record);
+}
+
+// The data bytes of the last frame an object holds, read with ncRead.
+std::vector<uint8_t> ReadData(uint32_t object, uint32_t* status) {
+    uint8_t timed[16] = {};
+    *status = ncRead(object, sizeof timed, timed);
+    return {timed + 8, timed + 16};
+}
+
+// A raw socket on an interface, for frames the check itself puts on a bus
+// (error frames, which can-utils do not send).
+class Peer {
+  public:
+    explicit Peer(const char* interface) {
+        fd_ = socket(PF_CAN, SOCK_RAW, CAN_RAW);
+        sockaddr_can address{};
+        address.can_family = AF_CAN;
+        address.can_ifindex = static_cast<int>(if_nametoindex(interface));
+        if (fd_ >= 0 &&
+            bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~Peer() {
+        if (fd_ >= 0) close(fd_);
+    }
+    bool Send(canid_t id, std::vector<uint8_t> data) {
+        can_frame frame{};
+        frame.can_id = id;
+        frame.len = static_cast<uint8_t>(data.size());
+        std::memcpy(frame.data, data.data(), data.size());
+        return fd_ >= 0 && write(fd_, &frame, sizeof frame) == sizeof frame;
+    }
+
+  private:
+    int fd_ = -1;
+};
+
+// vcan0: frames the driver writes reach candump exactly (compared afterwards),
+// and frames that cansend puts on the bus reach the driver's objects.
+void CheckFramesBothWays() {
+    uint32_t net = 0, rx = 0, tx = 0;
+    ExpectStatus(Open("CAN0", &net, {kAttrBaudRate, kAttrStartOnOpen}, {125000, 1}),
+                 kStatusSuccess, "vcan0: interface opens at any rate (it reports none)");
+    ExpectStatus(Open("CAN0::STD389", &rx, {kAttrObjReceiveLength}, {8}), kStatusSuccess,
+                 "vcan0: object 0x185 opens");
+    ExpectStatus(Open("CAN0::STD517", &tx, {kAttrObjTransmitLength}, {4}), kStatusSuccess,
+                 "vcan0: object 0x205 opens");
+
+    ExpectStatus(WriteRecord(net, 0x000, false, 2, {0x01, 0x05}), kStatusSuccess,
+                 "vcan0: NMT frame written");
+    ExpectStatus(WriteRecord(net, 0x080, false, 0), kStatusSuccess, "vcan0: SYNC written");
+    ExpectStatus(WriteRecord(net, 0x605, false, 8, {0x40, 0x00, 0x18, 0x01}), kStatusSuccess,
+                 "vcan0: SDO request written");
+    uint8_t out[8] = {0xDE, 0xAD, 0xBE, 0xEF, 0x99, 0x99, 0x99, 0x99};
+    ExpectStatus(ncWrite(tx, 8, out), kStatusSuccess, "vcan0: object 0x205 writes 4 bytes");
+    ExpectStatus(WriteRecord(net, 0x185, true, 8), kStatusSuccess,
+                 "vcan0: remote request written");
+
+    uint32_t state = 0, status = 0;
+    Check(Run({"cansend", "vcan0", "185#1122334455667788"}), "vcan0: cansend 185#1122334455667788");
+    ExpectStatus(ncWaitForState(rx, 0x11, 2000, &state), kStatusSuccess,
+                 "vcan0: the frame from cansend reaches object 0x185");
+    auto data = ReadData(rx, &status);
+    ExpectStatus(status, kStatusSuccess, "vcan0: object 0x185 reads it as new");
+    Check(data == std::vector<uint8_t>{0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88},
+          "vcan0: with its eight bytes");
+    ReadData(rx, &status);
+    ExpectStatus(status, kStatusOldData, "vcan0: and then as old");
+
+    // A wait without a frame ends at its time-out, not before and not long after.
+    int64_t start = NowMs();
+    ExpectStatus(ncWaitForState(rx, 0x11, 300, &state), kStatusTimeout,
+                 "vcan0: a wait with no frame times out");
+    int64_t waited = NowMs() - start;
+    Check(waited >= 290 && waited < 1500,
+          "vcan0: after its 300 ms (" + std::to_string(waited) + " ms)");
+
+    // A wait ends as soon as its frame arrives.
+    pid_t late = Start({"sh", "-c", "sleep 0.3; cansend vcan0 185#A1B2C3"});
+    start = NowMs();
+    ExpectStatus(ncWaitForState(rx, 0x11, 5000, &state), kStatusSuccess,
+                 "vcan0: a frame sent during a wait ends it");
+    waited = NowMs() - start;
+    Check(waited < 4000, "vcan0: well before its 5000 ms (" + std::to_string(waited) + " ms)");
+    Check(Finish(late), "vcan0: the late cansend ran");
+    data = ReadData(rx, &status);
+    Check(status == kStatusSuccess && data == std::vector<uint8_t>{0xA1, 0xB2, 0xC3, 0, 0, 0, 0, 0},
+          "vcan0: its three bytes are read, the rest zero");
+
+    ExpectStatus(ncCloseObject(rx), kStatusSuccess, "vcan0: objects close");
+    ncCloseObject(tx);
+    ncCloseObject(net);
+}
+
+// Device frames the journal holds for one bus, in order.
+std::vector<CanFrame> DeviceFrames(int bus) {
+    std::vector<CanFrame> frames;
+    for (const auto& record : Frames()) {
+        if (record.Bus == bus && record.Source == FrameSource::Device) frames.push_back(record.Frame);
+    }
+    return frames;
+}
+
+bool IsData(const std::vector<CanFrame>& frames, std::vector<uint32_t> ids) {
+    if (frames.size() != ids.size()) return false;
+    for (size_t i = 0; i < ids.size(); ++i) {
+        if (frames[i].Remote || frames[i].Identifier != ids[i]) return false;
+    }
+    return true;
+}
+
+// vcan1: only the standard data frames of identifiers an object holds come
+// in; the filters follow the objects as they open and close.
+void CheckFilters() {
+    uint32_t net = 0, a = 0, b = 0, state = 0;
+    ExpectStatus(Open("CAN1", &net), kStatusSuccess, "vcan1: interface opens");
+    ExpectStatus(Open("CAN1::STD385", &a), kStatusSuccess, "vcan1: object 0x181 opens");
+    Peer peer("vcan1");
+    Check(peer.Send(0x182, {2}) && peer.Send(0x181 | CAN_RTR_FLAG, {}) &&
+              peer.Send(0x181 | CAN_EFF_FLAG, {3}) && peer.Send(0x181, {1}),
+          "vcan1: peer sends 0x182, remote 0x181, extended 0x181, data 0x181");
+    ExpectStatus(ncWaitForState(a, 0x11, 2000, &state), kStatusSuccess,
+                 "vcan1: object 0x181 gets its frame");
+    Check(IsData(DeviceFrames(1), {0x181}), "vcan1: the other three never came in");
+
+    ncCloseObject(a);
+    ExpectStatus(Open("CAN1::STD386", &b), kStatusSuccess, "vcan1: object 0x182 opens instead");
+    Check(peer.Send(0x181, {4}) && peer.Send(0x182, {5}), "vcan1: peer sends 0x181, 0x182");
+    ExpectStatus(ncWaitForState(b, 0x11, 2000, &state), kStatusSuccess,
+                 "vcan1: object 0x182 gets its frame");
+    Check(IsData(DeviceFrames(1), {0x181, 0x182}), "vcan1: 0x181 no longer comes in");
+    ncCloseObject(b);
+    ncCloseObject(net);
+}
+
+// vcan1: the controller's bus-off notice refuses writes until its restart
+// notice; an interface taken down refuses them until it is up again.
+void CheckBusOffAndDown() {
+    uint32_t net = 0;
+    ExpectStatus(Open("CAN1", &net), kStatusSuccess, "vcan1: interface opens again");
+    Peer controller("vcan1");
+    ExpectStatus(WriteRecord(net, 0x080, false, 0), kStatusSuccess, "vcan1: SYNC written");
+    Check(controller.Send(CAN_ERR_FLAG | CAN_ERR_BUSOFF, std::vector<uint8_t>(CAN_ERR_DLC)),
+          "vcan1: bus-off notice on the bus");
+    ExpectStatus(WriteRecord(net, 0x080, false, 0), kStatusBusOff, "vcan1: bus-off refuses writes");
+    ExpectStatus(WriteRecord(net, 0x080, false, 0), kStatusBusOff, "vcan1: until the restart");
+    Check(controller.Send(CAN_ERR_FLAG | CAN_ERR_RESTARTED, std::vector<uint8_t>(CAN_ERR_DLC)),
+          "vcan1: restart notice on the bus");
+    ExpectStatus(WriteRecord(net, 0x080, false, 0), kStatusSuccess, "vcan1: writes go out again");
+
+    Check(Run({"ip", "link", "set", "vcan1", "down"}), "vcan1: ip link set vcan1 down");
+    ExpectStatus(WriteRecord(net, 0x080, false, 0), kStatusInterfaceDown,
+                 "vcan1: a down interface refuses writes");
+    Check(Run({"ip", "link", "set", "vcan1", "up"}), "vcan1: ip link set vcan1 up");
+    ExpectStatus(WriteRecord(net, 0x080, false, 0), kStatusSuccess, "vcan1: writes go out again");
+    ncCloseObject(net);
+}
+
+// can0: a controller reports its bit rate, and the interface opens only at it.
+void CheckBitRate() {
+    uint32_t net = 0;
+    ExpectStatus(Open("CAN2", &net, {kAttrBaudRate}, {250000}), kStatusBadParameter,
+                 "can0 at 125 kbit/s: refused at 250 kbit/s");
+    Check(net == 0, "can0: no handle for the refused open");
+    ExpectStatus(Open("CAN2", &net, {kAttrBaudRate}, {125000}), kStatusSuccess,
+                 "can0: opens at 125 kbit/s");
+    ExpectStatus(WriteRecord(net, 0x080, false, 0), kStatusSuccess, "can0: SYNC written");
+    ncCloseObject(net);
+    ExpectStatus(Open("CAN3", &net, {kAttrBaudRate}, {125000}), kStatusBadInterfaceName,
+                 "nosuch0: a missing interface is refused");
+}
+
+// One frame as candump's log writes it: "ID#DATA", remote "ID#R" or "ID#Rn".
+std::string LogText(const CanFrame& frame) {
+    char text[40];
+    int n = std::snprintf(text, sizeof text, "%03X#", frame.Identifier);
+    if (frame.Remote) {
+        n += std::snprintf(text + n, sizeof text - n, "R");
+        if (frame.Length > 0) std::snprintf(text + n, sizeof text - n, "%d", frame.Length);
+    } else {
+        for (int i = 0; i < frame.Length && i < 8; ++i) {
+            n += std::snprintf(text + n, sizeof text - n, "%02X", frame.Data[i]);
+        }
+    }
+    return text;
+}
+
+bool WriteJournal(const char* path, int bus, const char* interface) {
+    std::ofstream out(path);
+    int refused = 0;
+    for (const auto& record : Frames()) {
+        if (record.Bus != bus) continue;
+        if (record.Source == FrameSource::Driver && !record.Acknowledged) {
+            ++refused;
+            continue;
+        }
+        out << interface << ' ' << LogText(record.Frame) << '\n';
+    }
+    return out.good() && refused == 0;
+}
+
+// The frame texts of a candump log or journal, each line's last word.
+std::vector<std::string> FrameTexts(const char* path) {
+    std::ifstream in(path);
+    std::vector<std::string> texts;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string word, last;
+        while (words >> word) last = word;
+        if (!last.empty()) texts.push_back(last);
+    }
+    return texts;
+}
+
+int Compare(const char* log, const char* journal) {
+    auto seen = FrameTexts(log);
+    auto sent = FrameTexts(journal);
+    size_t same = 0;
+    while (same < seen.size() && same < sent.size() && seen[same] == sent[same]) ++same;
+    if (same == seen.size() && same == sent.size() && same > 0) {
+        std::printf("ok   candump's log matches the frame journal: %zu frames\n", same);
+        return 0;
+    }
+    std::printf("FAIL candump's log (%zu frames) and the frame journal (%zu) differ at frame %zu:"
+                " %s against %s\n",
+                seen.size(), sent.size(), same, same < seen.size() ? seen[same].c_str() : "(end)",
+                same < sent.size() ? sent[same].c_str() : "(end)");
+    return 1;
+}
+
+}  // namespace
+}  // namespace tavrin::nican
+
+int main(int argc, char** argv) {
+    using namespace tavrin::nican;
+    std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "compare" && argc == 4) return Compare(argv[2], argv[3]);
+    if (mode != "run" || argc != 3) {
+        std::fprintf(stderr, "usage: %s run JOURNAL | compare LOG JOURNAL\n", argv[0]);
+        return 2;
+    }
+    CheckFramesBothWays();
+    CheckFilters();
+    CheckBusOffAndDown();
+    CheckBitRate();
+    Check(WriteJournal(argv[2], 0, "vcan0"), "vcan0: journal written, every driver frame taken");
+    std::printf("checks: %d passed, %d failed\n", passes, failures);
+    return failures == 0 ? 0 : 1;
+}
