@@ -2,24 +2,39 @@
 
 #include "drivers/serial/serial.h"
 #include "drivers/sim/sim.h"
+#include "drivers/trunvalex/trunvalex.h"
 #include "drivers/vorq/vorq.h"
+#include "engine/model/address.h"
 
 namespace tavrin {
 
 namespace {
 
 // Families whose drivers are not built in yet: every operation missing.
-const BackEnd kTrunvalexBackEnd = {.Family = "Trunvalex"};
 const BackEnd kCrateBackEnd = {.Family = "Crate"};
 
 }  // namespace
+
+int ResolveBackEndUnit(int32_t hs, int32_t nd, int32_t pr, int32_t un, ErrorCode base,
+                       BackEndPlace* place) {
+    int32_t node = -1;
+    const int e = GetUnitIndex(hs, nd, pr, un, &node, &place->Unit);
+    return e != 0 ? static_cast<int>(static_cast<ErrorCode>(e) | base) : 0;
+}
+
+int ResolveBackEndChan(int32_t hs, int32_t nd, int32_t pr, int32_t un, int32_t ch, ErrorCode base,
+                       BackEndPlace* place) {
+    if (int e = ResolveBackEndUnit(hs, nd, pr, un, base, place)) return e;
+    const int e = GetChanFragment(place->Unit, ch, &place->Frag, &place->Pos);
+    return e != 0 ? static_cast<int>(static_cast<ErrorCode>(e) | base) : 0;
+}
 
 const BackEnd& BackEndOf(BackEndFamily family) {
     switch (family) {
         case BackEndFamily::Simulator:
             return SimBackEnd;
         case BackEndFamily::Trunvalex:
-            return kTrunvalexBackEnd;
+            return TrunvalexBackEnd;
         case BackEndFamily::Vorq:
             return VorqBackEnd;
         case BackEndFamily::Crate:

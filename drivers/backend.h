@@ -109,6 +109,19 @@ inline bool KeywordIs(const char (&field)[N], const char* word) {
     return std::memcmp(field, word, len) == 0 && (len == N || field[len] == '\0');
 }
 
+// The unit-level prologue of a back end: the unit record of (h, n, p, u), and
+// for channel operations the channel's fragment and position. 0, or the
+// mapping's refusal ORed with the operation's address base.
+struct BackEndPlace {
+    int32_t Unit = -1;
+    int32_t Frag = -1;
+    int32_t Pos = -1;
+};
+int ResolveBackEndUnit(int32_t hs, int32_t nd, int32_t pr, int32_t un, ErrorCode base,
+                       BackEndPlace* place);
+int ResolveBackEndChan(int32_t hs, int32_t nd, int32_t pr, int32_t un, int32_t ch, ErrorCode base,
+                       BackEndPlace* place);
+
 // TakeData's "delivered another channel" result and its inverse (for r < 0).
 inline constexpr int DeliveredChannelResult(int32_t ch) {
     return -(ch + 1);

@@ -390,6 +390,11 @@ int NIcanObjWriteSeq(uint32_t object, const uint8_t data[8], int32_t writeTimeou
 int NIcanObjReadSeq(int32_t portIndex, int32_t identifier, uint32_t object, int32_t readTimeoutMs,
                     const char* label, uint8_t data[8], uint32_t* readStatus) {
     if (int r = CanRemoteRequest(portIndex, identifier, 8)) return r;
+    return NIcanObjWaitRead(object, readTimeoutMs, label, data, readStatus);
+}
+
+int NIcanObjWaitRead(uint32_t object, int32_t readTimeoutMs, const char* label, uint8_t data[8],
+                     uint32_t* readStatus) {
     uint32_t state = 0;
     ncWaitForState(object, kReadWaitStates, NIcanTimeoutMs(readTimeoutMs), &state);
     uint8_t record[nican::kTimedDataBytes] = {};

@@ -100,6 +100,10 @@ int NIcanObjWriteSeq(uint32_t object, const uint8_t data[8], int32_t writeTimeou
 // Returns the request's index when it failed, else the read's.
 int NIcanObjReadSeq(int32_t portIndex, int32_t identifier, uint32_t object, int32_t readTimeoutMs,
                     const char* label, uint8_t data[8], uint32_t* readStatus = nullptr);
+// The sequence's tail alone, for an answer asked for by other means: the wait
+// for the object's read state and the read, with the same outputs.
+int NIcanObjWaitRead(uint32_t object, int32_t readTimeoutMs, const char* label, uint8_t data[8],
+                     uint32_t* readStatus = nullptr);
 
 // Timing of the sequences.
 inline constexpr int32_t kNmtTries = 5;

@@ -1,6 +1,8 @@
 #include "tests/support/can_frames.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace tavrin::test {
 
@@ -81,6 +83,28 @@ std::vector<nican::CallRecord> CallsOf(nican::EntryPoint entry) {
         if (call.Entry == entry) calls.push_back(call);
     }
     return calls;
+}
+
+std::vector<std::string> ObjectsLeftOpen() {
+    std::vector<std::pair<uint32_t, std::string>> open;  // handle, name
+    for (const auto& call : nican::Calls()) {
+        if (call.Status != nican::kStatusSuccess) continue;
+        if (call.Entry == nican::EntryPoint::OpenObject) {
+            open.emplace_back(call.Handle, call.Name);
+        } else if (call.Entry == nican::EntryPoint::CloseObject) {
+            std::erase_if(open, [&call](const auto& entry) { return entry.first == call.Handle; });
+        }
+    }
+    std::vector<std::string> names;
+    for (const auto& entry : open) names.push_back(entry.second);
+    return names;
+}
+
+int OpensRefusedAsOpen() {
+    auto calls = CallsOf(nican::EntryPoint::OpenObject);
+    return static_cast<int>(std::count_if(calls.begin(), calls.end(), [](const auto& call) {
+        return call.Status == nican::kStatusAlreadyOpen;
+    }));
 }
 
 }  // namespace tavrin::test

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/nican/virtual_bus.h"
@@ -32,5 +33,11 @@ FrameSpec RemoteFrame(uint32_t identifier, uint8_t length);
 std::vector<nican::CanFrame> DriverFrames(int bus);
 // The journal's calls of one entry point, oldest first.
 std::vector<nican::CallRecord> CallsOf(nican::EntryPoint entry);
+
+// From the journal: the names of the objects opened and not closed again, in
+// the order they were opened, and the opens refused because the object was
+// open already.
+std::vector<std::string> ObjectsLeftOpen();
+int OpensRefusedAsOpen();
 
 }  // namespace tavrin::test
