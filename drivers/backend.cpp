@@ -1,5 +1,6 @@
 #include "drivers/backend.h"
 
+#include "drivers/crate/crate.h"
 #include "drivers/serial/serial.h"
 #include "drivers/sim/sim.h"
 #include "drivers/trunvalex/trunvalex.h"
@@ -7,13 +8,6 @@
 #include "engine/model/address.h"
 
 namespace tavrin {
-
-namespace {
-
-// Families whose drivers are not built in yet: every operation missing.
-const BackEnd kCrateBackEnd = {.Family = "Crate"};
-
-}  // namespace
 
 int ResolveBackEndUnit(int32_t hs, int32_t nd, int32_t pr, int32_t un, ErrorCode base,
                        BackEndPlace* place) {
@@ -38,7 +32,7 @@ const BackEnd& BackEndOf(BackEndFamily family) {
         case BackEndFamily::Vorq:
             return VorqBackEnd;
         case BackEndFamily::Crate:
-            return kCrateBackEnd;
+            return CrateBackEnd;
         case BackEndFamily::Serial:
             return SerialBackEnd;
     }

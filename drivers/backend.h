@@ -90,8 +90,7 @@ struct BackEnd {
 
 enum class BackEndFamily { Simulator, Trunvalex, Vorq, Crate, Serial };
 
-// The function table of a family (drivers/backend.cpp). A family whose driver
-// is not built in has every entry null.
+// The function table of a family (drivers/backend.cpp).
 const BackEnd& BackEndOf(BackEndFamily family);
 
 // The simulation test that comes before every keyword test. Only host 0 exists,

@@ -1,0 +1,184 @@
+// The CAN I/O modules and the crate controller on a host that does not
+// simulate: the whole road from SetGetByAddress_D through the device operations
+// and their back ends to emulated devices on the virtual bus, and back.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine/model/address.h"
+#include "engine/model/tables.h"
+#include "platform/clock/clock.h"
+#include "platform/nican/virtual_bus.h"
+#include "tavrin.h"
+#include "tests/support/can_frames.h"
+#include "tests/support/config_writer.h"
+#include "tests/support/emulated_crate.h"
+#include "tests/support/emulated_io_module.h"
+#include "tests/support/temp_dir.h"
+
+namespace tavrin {
+namespace {
+
+using nican::EntryPoint;
+using test::EmulatedCrate;
+using test::EmulatedIoModule;
+
+constexpr int32_t NA = 100;  // level not addressed
+constexpr int32_t NL = 99;   // lower levels of SystStat
+
+struct Reply {
+    int32_t Result;
+    float Value;
+    uint32_t Status;
+    int32_t Error;
+};
+
+Reply Call(int32_t code, int32_t h, int32_t n, int32_t p, int32_t u, int32_t c, int32_t data = 0) {
+    Reply r{};
+    r.Result = SetGetByAddress_D(&h, &n, &p, &u, &c, &code, &data, &r.Value, &r.Status, &r.Error);
+    return r;
+}
+Reply SystStat(int32_t desired) {
+    return Call(128, 0, NL, NL, NL, NL, desired);
+}
+
+// Node 0 "NatInstr". Port 0 ("CAN0"): unit 0 an analogue module (node id 5,
+// two bytes a channel: inputs 0-7, outputs 8-15), unit 1 a digital module
+// (node id 6, one byte a channel: inputs 0-2, outputs 8-10). Port 1 ("CAN1"):
+// unit 2 a crate at address 0x21 (two bytes a channel: data channels 0-4 and
+// 8-11, 4 the command channel). Readings are raw / 4 against limits 10, 20,
+// 80, 90.
+class CanUnitsTest : public test::TempDirTest {
+  protected:
+    void SetUp() override {
+        TempDirTest::SetUp();
+        test::ConfigWriter cfg;
+        cfg.Node({.Node = 0});
+        const test::ChanConfig reading = {.Csts = 0x44, .F = 4.0f, .Formula = 1, .LimitNo = 1};
+        // An analogue module's first channel of each input fragment also marks
+        // its output objects (write mode 0x30).
+        test::ChanConfig marker = reading;
+        marker.Csts = 0x74;
+        auto a = cfg.Unit({.Unit = 0, .Prod = "XIO-A", .Iden = 5, .Usts = 0x54, .ChanBytes = 2});
+        cfg.Chans(a, 0, 1, marker).Chans(a, 1, 3, reading).Chans(a, 4, 1, marker);
+        cfg.Chans(a, 5, 3, reading).Chans(a, 8, 8, {.Csts = 0x34});
+        auto d = cfg.Unit({.Unit = 1, .Prod = "XIO-D", .Iden = 6, .Usts = 0x54});
+        cfg.Chans(d, 0, 3, reading).Chans(d, 8, 3, {.Csts = 0x14});
+        auto c = cfg.Unit({.Port = 1,
+                           .Unit = 2,
+                           .Manf = "Wiener",
+                           .Prod = "Crate",
+                           .Iden = 0x21,
+                           .Usts = 0x54,
+                           .ChanBytes = 2});
+        test::ChanConfig command = reading;
+        command.Csts = 0x54;
+        cfg.Chans(c, 0, 4, reading).Chans(c, 4, 1, command).Chans(c, 8, 4, reading);
+        cfg.Limit(1, 10, 20, 50, 80, 90);
+        cfg.Write();
+    }
+
+    static uint32_t& Csts(int32_t p, int32_t u, int32_t c) {
+        int32_t node = 0, unit = 0, frag = 0, pos = 0;
+        EXPECT_EQ(GetUnitIndex(0, 0, p, u, &node, &unit), 0);
+        EXPECT_EQ(GetChanFragment(unit, c, &frag, &pos), 0);
+        return UnitTab[unit].Csts[frag][pos];
+    }
+};
+
+TEST_F(CanUnitsTest, ScanReadsEveryKindOfDevice) {
+    EmulatedIoModule analogue(0, 5, EmulatedIoModule::Kind::Analogue);
+    EmulatedIoModule digital(0, 6, EmulatedIoModule::Kind::Digital);
+    EmulatedCrate crate(1, 0x21);
+    const uint16_t analogueRaw[8] = {200, 340, 400, 60, 100, 320, 36, 4000};
+    for (int k = 0; k < 8; ++k) analogue.SetInput(k, uint16_t(analogueRaw[k] << 4 | 0xA));
+    const uint8_t digitalRaw[3] = {200, 80, 30};
+    for (int k = 0; k < 3; ++k) digital.SetInput(k, digitalRaw[k]);
+    crate.SetData(0, {200, 0, 0x68, 0x01, 40, 0, 0xE8, 0x03});  // 200, 360, 40, 1000
+    crate.SetData(1, {240, 0, 0, 0, 0, 0, 0, 0});
+    crate.SetData(2, {204, 0, 100, 0, 0, 0, 0xFF, 0xFF});  // 204, 100, 0, 65535
+
+    ASSERT_EQ(SystStat(8).Result, 0);
+    ASSERT_EQ(SystStatus & 0xFF, 8u);
+    ASSERT_EQ(SystStat(76).Result, 0);
+    ASSERT_EQ(Call(144, NA, NA, NA, NA, NA).Result, 0);  // the dump the reads below come from
+
+    struct Expected {
+        int32_t p, u, c;
+        uint32_t raw;
+        uint32_t cls;  // 0 ok, 1 alarm, 2 warning
+    };
+    const Expected expected[] = {
+        {0, 0, 0, 200, 0}, {0, 0, 1, 340, 2}, {0, 0, 2, 400, 1},  {0, 0, 3, 60, 2},
+        {0, 0, 4, 100, 0}, {0, 0, 5, 320, 2}, {0, 0, 6, 36, 1},   {0, 0, 7, 4000, 1},
+        {0, 1, 0, 200, 0}, {0, 1, 1, 80, 2},  {0, 1, 2, 30, 1},   {1, 2, 0, 200, 0},
+        {1, 2, 1, 360, 1}, {1, 2, 2, 40, 1},  {1, 2, 3, 1000, 1}, {1, 2, 4, 240, 0},
+        {1, 2, 8, 204, 0}, {1, 2, 9, 100, 0}, {1, 2, 10, 0, 1},   {1, 2, 11, 65535, 1},
+    };
+    for (const Expected& e : expected) {
+        Reply r = Call(164, 0, 0, e.p, e.u, e.c);
+        EXPECT_EQ(r.Result, 0) << e.p << e.u << e.c;
+        EXPECT_FLOAT_EQ(r.Value, e.raw / 4.0f) << e.p << " " << e.u << " " << e.c;
+        EXPECT_EQ(r.Status & kClassMask, e.cls) << e.p << " " << e.u << " " << e.c;
+    }
+    // The cycle began with a SYNC frame on each port.
+    for (int bus : {0, 1}) {
+        auto frames = test::DriverFrames(bus);
+        auto sync = std::find_if(frames.begin(), frames.end(), [](const nican::CanFrame& f) {
+            return test::FrameIs(f, test::DataFrame(0x080, {}));
+        });
+        EXPECT_NE(sync, frames.end()) << bus;
+    }
+}
+
+TEST_F(CanUnitsTest, ClosNodeClosesEachUnitThenThePortsAndTheSystemRestarts) {
+    EmulatedIoModule analogue(0, 5, EmulatedIoModule::Kind::Analogue);
+    EmulatedIoModule digital(0, 6, EmulatedIoModule::Kind::Digital);
+    EmulatedCrate crate(1, 0x21);
+    ASSERT_EQ(SystStat(8).Result, 0);
+    EXPECT_EQ(test::ObjectsLeftOpen().size(), 2u + 4 + 2 + 11);
+    const size_t before = test::CallsOf(EntryPoint::CloseObject).size();
+
+    EXPECT_EQ(Call(84, 0, 0, NA, NA, NA).Result, 0);
+    std::vector<std::string> closed;
+    auto closes = test::CallsOf(EntryPoint::CloseObject);
+    for (size_t i = before; i < closes.size(); ++i) closed.push_back(closes[i].Name);
+    auto names = [](const char* port, std::vector<int> ids) {
+        std::vector<std::string> out;
+        for (int id : ids) out.push_back(std::string(port) + "::STD" + std::to_string(id));
+        return out;
+    };
+    std::vector<std::string> order = names("CAN0", {389, 645, 517, 773, 390, 518});
+    for (const auto& name :
+         names("CAN1", {417, 673, 545, 801, 33, 161, 289, 929, 1057, 1185, 1441})) {
+        order.push_back(name);
+    }
+    order.push_back("CAN0");
+    order.push_back("CAN1");
+    EXPECT_EQ(closed, order);
+    EXPECT_TRUE(test::ObjectsLeftOpen().empty());
+
+    EXPECT_EQ(StateOf(NodeTab[0].Nsts), kStateConfigured);
+    EXPECT_EQ(StateOf(NodeTab[0].Psts[0]), kStateConfigured);
+    EXPECT_EQ(StateOf(NodeTab[0].Psts[1]), kStateConfigured);
+    EXPECT_EQ(PortTab[0].Open, 0);
+    EXPECT_EQ(PortTab[1].Open, 0);
+    for (int32_t u : {0, 1, 18}) EXPECT_EQ(StateOf(UnitTab[u].Usts), kStateConfigured) << u;
+    EXPECT_EQ(Csts(0, 0, 0), 0x74u);
+    EXPECT_EQ(Csts(1, 2, 4), 0x54u);
+
+    // Down and up again: every object opens afresh, none is opened twice, and
+    // the system's close leaves none open.
+    ASSERT_EQ(SystStat(0).Result, 0);
+    ASSERT_EQ(SystStat(8).Result, 0);
+    EXPECT_EQ(test::ObjectsLeftOpen().size(), 2u + 4 + 2 + 11);
+    EXPECT_EQ(analogue.State(), EmulatedIoModule::NmtState::Operational);
+    ASSERT_EQ(SystStat(0).Result, 0);
+    EXPECT_TRUE(test::ObjectsLeftOpen().empty());
+    EXPECT_EQ(test::OpensRefusedAsOpen(), 0);
+}
+
+}  // namespace
+}  // namespace tavrin
