@@ -11,11 +11,11 @@
 #include "engine/model/tables.h"
 #include "platform/clock/clock.h"
 #include "platform/nican/virtual_bus.h"
-#include "tavrin.h"
 #include "tests/support/can_frames.h"
 #include "tests/support/config_writer.h"
 #include "tests/support/emulated_crate.h"
 #include "tests/support/emulated_io_module.h"
+#include "tests/support/export_request.h"
 #include "tests/support/temp_dir.h"
 
 namespace tavrin {
@@ -25,24 +25,12 @@ using nican::EntryPoint;
 using test::EmulatedCrate;
 using test::EmulatedIoModule;
 
-constexpr int32_t NA = 100;  // level not addressed
-constexpr int32_t NL = 99;   // lower levels of SystStat
+using test::MessageOf;
+using test::Reply;
+using test::Request;
+using test::SystStat;
 
-struct Reply {
-    int32_t Result;
-    float Value;
-    uint32_t Status;
-    int32_t Error;
-};
-
-Reply Call(int32_t code, int32_t h, int32_t n, int32_t p, int32_t u, int32_t c, int32_t data = 0) {
-    Reply r{};
-    r.Result = SetGetByAddress_D(&h, &n, &p, &u, &c, &code, &data, &r.Value, &r.Status, &r.Error);
-    return r;
-}
-Reply SystStat(int32_t desired) {
-    return Call(128, 0, NL, NL, NL, NL, desired);
-}
+constexpr int32_t NA = 100;  // a level the request does not address
 
 // Node 0 "NatInstr". Port 0 ("CAN0"): unit 0 an analogue module (node id 5,
 // two bytes a channel: inputs 0-7, outputs 8-15), unit 1 a digital module
@@ -100,10 +88,10 @@ TEST_F(CanUnitsTest, ScanReadsEveryKindOfDevice) {
     crate.SetData(1, {240, 0, 0, 0, 0, 0, 0, 0});
     crate.SetData(2, {204, 0, 100, 0, 0, 0, 0xFF, 0xFF});  // 204, 100, 0, 65535
 
-    ASSERT_EQ(SystStat(8).Result, 0);
+    ASSERT_EQ(SystStat(8).Error, 0);
     ASSERT_EQ(SystStatus & 0xFF, 8u);
-    ASSERT_EQ(SystStat(76).Result, 0);
-    ASSERT_EQ(Call(144, NA, NA, NA, NA, NA).Result, 0);  // the dump the reads below come from
+    ASSERT_EQ(SystStat(76).Error, 0);
+    ASSERT_EQ(Request(144, NA, NA, NA, NA, NA, 0).Error, 0);  // the dump the reads below come from
 
     struct Expected {
         int32_t p, u, c;
@@ -118,8 +106,8 @@ TEST_F(CanUnitsTest, ScanReadsEveryKindOfDevice) {
         {1, 2, 8, 204, 0}, {1, 2, 9, 100, 0}, {1, 2, 10, 0, 1},   {1, 2, 11, 65535, 1},
     };
     for (const Expected& e : expected) {
-        Reply r = Call(164, 0, 0, e.p, e.u, e.c);
-        EXPECT_EQ(r.Result, 0) << e.p << e.u << e.c;
+        Reply r = Request(164, 0, 0, e.p, e.u, e.c, 0);
+        EXPECT_EQ(r.Error, 0) << e.p << e.u << e.c;
         EXPECT_FLOAT_EQ(r.Value, e.raw / 4.0f) << e.p << " " << e.u << " " << e.c;
         EXPECT_EQ(r.Status & kClassMask, e.cls) << e.p << " " << e.u << " " << e.c;
     }
@@ -133,15 +121,46 @@ TEST_F(CanUnitsTest, ScanReadsEveryKindOfDevice) {
     }
 }
 
+TEST_F(CanUnitsTest, FailuresReachTheCallerWithTheirTexts) {
+    EmulatedCrate crate(1, 0x21);
+    ASSERT_EQ(SystStat(4).Error, 0);  // nodes up, units configured
+    ASSERT_EQ(Request(24, 0, 0, 1, 2, NA, 0).Error, 0);
+
+    // No device on port 0 yet: the analogue module's NMT start is never acknowledged.
+    Reply r = Request(24, 0, 0, 0, 0, NA, 0);
+    EXPECT_EQ(r.Error, 0x11a555);
+    EXPECT_EQ(MessageOf(r.Error), "CanNmtServSelect() falure CAN_communication:_acknowl!");
+    EXPECT_EQ(StateOf(UnitTab[0].Usts), kStateConfigured);
+
+    EmulatedIoModule digital(0, 6, EmulatedIoModule::Kind::Digital);
+    ASSERT_EQ(Request(24, 0, 0, 0, 1, NA, 0).Error, 0);
+
+    // A silent crate: the read finds old data; the channel is marked as a fault.
+    crate.SetFault(test::AnswerFault::Silent, 1);
+    r = Request(56, 0, 0, 1, 2, 0, 0);
+    EXPECT_EQ(r.Error, 0x13a045);
+    EXPECT_EQ(MessageOf(r.Error), "Unit Read procedure       Data_just_read_were_old...!");
+    EXPECT_EQ(Csts(1, 2, 0) & kClassMask, kClassFault);
+
+    // An output write that times out.
+    nican::InjectFault(test::FaultOn(EntryPoint::Write, 0x80000001, "CAN0::STD518"));
+    r = Request(52, 0, 0, 0, 1, 8, 0x5A);
+    EXPECT_EQ(r.Error, 0x136005);
+    EXPECT_EQ(MessageOf(r.Error), "Unit Write procedure      Function_Timeout..........!");
+    EXPECT_EQ(digital.Output(0), -1);
+    EXPECT_EQ(Request(52, 0, 0, 0, 1, 8, 0x5A).Error, 0);
+    EXPECT_EQ(digital.Output(0), 0x5A);
+}
+
 TEST_F(CanUnitsTest, ClosNodeClosesEachUnitThenThePortsAndTheSystemRestarts) {
     EmulatedIoModule analogue(0, 5, EmulatedIoModule::Kind::Analogue);
     EmulatedIoModule digital(0, 6, EmulatedIoModule::Kind::Digital);
     EmulatedCrate crate(1, 0x21);
-    ASSERT_EQ(SystStat(8).Result, 0);
+    ASSERT_EQ(SystStat(8).Error, 0);
     EXPECT_EQ(test::ObjectsLeftOpen().size(), 2u + 4 + 2 + 11);
     const size_t before = test::CallsOf(EntryPoint::CloseObject).size();
 
-    EXPECT_EQ(Call(84, 0, 0, NA, NA, NA).Result, 0);
+    EXPECT_EQ(Request(84, 0, 0, NA, NA, NA, 0).Error, 0);
     std::vector<std::string> closed;
     auto closes = test::CallsOf(EntryPoint::CloseObject);
     for (size_t i = before; i < closes.size(); ++i) closed.push_back(closes[i].Name);
@@ -171,11 +190,11 @@ TEST_F(CanUnitsTest, ClosNodeClosesEachUnitThenThePortsAndTheSystemRestarts) {
 
     // Down and up again: every object opens afresh, none is opened twice, and
     // the system's close leaves none open.
-    ASSERT_EQ(SystStat(0).Result, 0);
-    ASSERT_EQ(SystStat(8).Result, 0);
+    ASSERT_EQ(SystStat(0).Error, 0);
+    ASSERT_EQ(SystStat(8).Error, 0);
     EXPECT_EQ(test::ObjectsLeftOpen().size(), 2u + 4 + 2 + 11);
     EXPECT_EQ(analogue.State(), EmulatedIoModule::NmtState::Operational);
-    ASSERT_EQ(SystStat(0).Result, 0);
+    ASSERT_EQ(SystStat(0).Error, 0);
     EXPECT_TRUE(test::ObjectsLeftOpen().empty());
     EXPECT_EQ(test::OpensRefusedAsOpen(), 0);
 }

@@ -85,6 +85,21 @@ std::vector<nican::CallRecord> CallsOf(nican::EntryPoint entry) {
     return calls;
 }
 
+nican::Fault FaultOn(nican::EntryPoint entry, uint32_t status, uint32_t handle, int count) {
+    nican::Fault fault;
+    fault.Entry = entry;
+    fault.Status = status;
+    fault.Handle = handle;
+    fault.Count = count;
+    return fault;
+}
+
+nican::Fault FaultOn(nican::EntryPoint entry, uint32_t status, const std::string& name) {
+    nican::Fault fault = FaultOn(entry, status);
+    fault.Name = name;
+    return fault;
+}
+
 std::vector<std::string> ObjectsLeftOpen() {
     std::vector<std::pair<uint32_t, std::string>> open;  // handle, name
     for (const auto& call : nican::Calls()) {

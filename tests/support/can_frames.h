@@ -34,6 +34,11 @@ std::vector<nican::CanFrame> DriverFrames(int bus);
 // The journal's calls of one entry point, oldest first.
 std::vector<nican::CallRecord> CallsOf(nican::EntryPoint entry);
 
+// A fault for the next `count` calls of `entry` (on one handle, if given), or
+// for the next call on the object of that name.
+nican::Fault FaultOn(nican::EntryPoint entry, uint32_t status, uint32_t handle = 0, int count = 1);
+nican::Fault FaultOn(nican::EntryPoint entry, uint32_t status, const std::string& name);
+
 // From the journal: the names of the objects opened and not closed again, in
 // the order they were opened, and the opens refused because the object was
 // open already.

@@ -11,8 +11,8 @@
 #include "engine/model/tables.h"
 #include "platform/nican/virtual_bus.h"
 #include "tests/support/can_frames.h"
+#include "tests/support/can_node_fixture.h"
 #include "tests/support/emulated_crate.h"
-#include "tests/support/temp_dir.h"
 
 namespace tavrin {
 namespace {
@@ -22,19 +22,12 @@ using test::AnswerFault;
 using test::DataFrame;
 using test::DriverFrames;
 using test::EmulatedCrate;
+using test::FaultOn;
 using test::FramesAre;
 using test::RemoteFrame;
 
 constexpr int32_t kUnit = 18;  // node 0, port 1, unit 2: interface "CAN1"
 constexpr uint8_t kAddress = 0x21;
-
-nican::Fault FaultOn(EntryPoint entry, uint32_t status, const std::string& name = "") {
-    nican::Fault fault;
-    fault.Entry = entry;
-    fault.Status = status;
-    fault.Name = name;
-    return fault;
-}
 
 // The crate's CAN object of function code `code`.
 std::string ObjectName(int code) {
@@ -44,18 +37,10 @@ std::string ObjectName(int code) {
 // A crate with two bytes a channel and eight a fragment (four channels a
 // fragment: channel c lies at fragment c / 4, position c % 4); channel 0 is a
 // periodic reading, channel 4 the command channel.
-class CrateTest : public test::TempDirTest {
+class CrateTest : public test::CanNodeTest {
   protected:
     void SetUp() override {
-        TempDirTest::SetUp();
-        EnsureSystemSetUp();
-        HostTab.WriteTimeout = 100;
-        HostTab.ReadTimeout = 100;
-        std::strcpy(NodeTab[0].Manf, "NatInstr");
-        NodeTab[0].Nsts = kStateConfigured;
-        NodeTab[0].Psts[1] = kStateConfigured;
-        NodeTab[0].PortBaud[1] = 250000;
-        std::strcpy(PortTab[1].Name, "CAN1");
+        CanNodeTest::SetUp();
         UnitRec& unit = UnitTab[kUnit];
         std::strcpy(unit.Manf, "Wiener");
         std::strcpy(unit.Prod, "Crate");

@@ -12,8 +12,8 @@
 #include "platform/clock/clock.h"
 #include "platform/nican/virtual_bus.h"
 #include "tests/support/can_frames.h"
+#include "tests/support/can_node_fixture.h"
 #include "tests/support/emulated_io_module.h"
-#include "tests/support/temp_dir.h"
 
 namespace tavrin {
 namespace {
@@ -23,41 +23,19 @@ using test::AnswerFault;
 using test::DataFrame;
 using test::DriverFrames;
 using test::EmulatedIoModule;
+using test::FaultOn;
 using test::FramesAre;
 using test::RemoteFrame;
 
 constexpr int32_t kUnit = 3;  // node 0, port 0, unit 3
 constexpr uint8_t kIden = 5;
 
-nican::Fault FaultOn(EntryPoint entry, uint32_t status, const std::string& name = "") {
-    nican::Fault fault;
-    fault.Entry = entry;
-    fault.Status = status;
-    fault.Name = name;
-    return fault;
-}
-
 // Node 0 "NatInstr" with both ports configured; unit 3 on port 0 a configured
 // module. "XIO-A": two bytes a channel, channels 0-7 inputs (0 and 4 also mark
 // the output objects), 8-15 outputs. "XIO-D": one byte a channel, channels 0-7
 // inputs, 8-15 outputs.
-class TrunvalexTest : public test::TempDirTest {
+class TrunvalexTest : public test::CanNodeTest {
   protected:
-    void SetUp() override {
-        TempDirTest::SetUp();
-        EnsureSystemSetUp();
-        HostTab.WriteTimeout = 100;
-        HostTab.ReadTimeout = 100;
-        std::strcpy(NodeTab[0].Manf, "NatInstr");
-        NodeTab[0].Nsts = kStateConfigured;
-        NodeTab[0].Psts[0] = kStateConfigured;
-        NodeTab[0].Psts[1] = kStateConfigured;
-        NodeTab[0].PortBaud[0] = 125000;
-        NodeTab[0].PortBaud[1] = 125000;
-        std::strcpy(PortTab[0].Name, "CAN0");
-        std::strcpy(PortTab[1].Name, "CAN1");
-    }
-
     static UnitRec& Unit() { return UnitTab[kUnit]; }
 
     static void SetCsts(int32_t ch, uint32_t word) {

@@ -22,6 +22,7 @@
 #include "tests/support/canopen_node.h"
 #include "tests/support/config_writer.h"
 #include "tests/support/emulated_device.h"
+#include "tests/support/export_request.h"
 #include "tests/support/temp_dir.h"
 
 namespace tavrin::test {
@@ -68,23 +69,6 @@ class FailWritesAfter : public EmulatedDevice {
     uint32_t status_;
     int count_;
 };
-
-inline nican::Fault FaultOn(nican::EntryPoint entry, uint32_t status, uint32_t handle = 0,
-                            int count = 1) {
-    nican::Fault fault;
-    fault.Entry = entry;
-    fault.Status = status;
-    fault.Handle = handle;
-    fault.Count = count;
-    return fault;
-}
-
-// The message line of a code with its driver status text (GetErrorStrings_D mode 2).
-inline std::string MessageOf(uint32_t code) {
-    char text[TAVRIN_TEXT_BUFFER_BYTES] = {};
-    GetErrorStrings_D(code, 1, 2, text);
-    return text;
-}
 
 class VorqTest : public TempDirTest {
   protected:
