@@ -430,13 +430,26 @@ TEST_F(TrunvalexTest, ClosNodeClosesTheOpenReadyPorts) {
     EXPECT_EQ(PortTab[0].Open, 0);
     EXPECT_TRUE(test::ObjectsLeftOpen().empty());
 
-    // An open port that is not ready is not closed, but its flag is cleared.
-    NodeTab[0].Psts[0] = kStateConfigured;
+    // The last close result carries over: port 0's failure keeps port 1, open
+    // but not ready, marked open too.
+    NodeTab[0].Psts[0] = NodeTab[0].Psts[1] = kStateConfigured;
     ASSERT_EQ(TrunvalexInitNode(0, 0, 0), 0);
+    ASSERT_EQ(TrunvalexInitNode(0, 0, 1), 0);
+    NodeTab[0].Psts[0] = kStateReady;
+    fault.Handle = PortTab[0].Handle;
+    nican::InjectFault(fault);
+    EXPECT_EQ(TrunvalexClosNode(0, 0), 0x156025);
+    EXPECT_EQ(PortTab[0].Open, 1);
+    EXPECT_EQ(PortTab[1].Open, 1);
+
+    // Once port 0 closes, port 1, open but not ready, is not closed; its flag is cleared.
     nican::ClearJournal();
     EXPECT_EQ(TrunvalexClosNode(0, 0), 0);
     EXPECT_EQ(PortTab[0].Open, 0);
-    EXPECT_TRUE(test::CallsOf(EntryPoint::CloseObject).empty());
+    EXPECT_EQ(PortTab[1].Open, 0);
+    auto closes = test::CallsOf(EntryPoint::CloseObject);
+    ASSERT_EQ(closes.size(), 1u);
+    EXPECT_EQ(closes[0].Name, "CAN0");
 
     // A simulating host closes nothing.
     NodeTab[0].Psts[0] = kStateReady;
