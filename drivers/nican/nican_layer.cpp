@@ -12,6 +12,18 @@
 
 namespace tavrin {
 
+uint32_t UnitCanObj[kUnitCount][kCanObjSlots];
+uint32_t GlobalObj[kGlobalObjCount];
+uint32_t NIcanLastStatus;
+char NIcanLastOp[kNIcanLastOpBytes];
+
+void ResetNIcanLayer() {
+    std::memset(UnitCanObj, 0, sizeof UnitCanObj);
+    std::memset(GlobalObj, 0, sizeof GlobalObj);
+    NIcanLastStatus = 0;
+    std::memset(NIcanLastOp, 0, sizeof NIcanLastOp);
+}
+
 namespace {
 
 constexpr uint32_t kReadWaitStates = 0x11;  // waited for before a read

@@ -18,7 +18,24 @@
 
 #include <cstdint>
 
+#include "engine/model/tables.h"
+
 namespace tavrin {
+
+inline constexpr int kCanObjSlots = 16;
+inline constexpr int kGlobalObjCount = 4;
+inline constexpr int kNIcanLastOpBytes = 124;  // at most 123 characters and the zero
+
+// The CAN object handles of every unit, by slot (function code / 0x80).
+extern uint32_t UnitCanObj[kUnitCount][kCanObjSlots];
+// The interface handle each CAN port sends SYNC frames on (port 0-3).
+extern uint32_t GlobalObj[kGlobalObjCount];
+// Status and label of the last CAN object write (and the reads that keep them).
+extern uint32_t NIcanLastStatus;
+extern char NIcanLastOp[kNIcanLastOpBytes];
+
+// Every handle, the last status and its label back to 0 (the state at load).
+void ResetNIcanLayer();
 
 // The frame record a network interface takes: identifier u32, remote flag,
 // length, 8 data bytes, 2 bytes padding; little-endian, 16 bytes.

@@ -40,11 +40,6 @@ bool EventCursorReset = true;
 uint32_t EventCount;
 GroupMember GroupTable[kGroupCount][kGroupMembers];
 ScanDoneRec ScanDoneMask[2];
-uint32_t UnitCanObj[kUnitCount][kCanObjSlots];
-uint32_t GlobalObj[kGlobalObjCount];
-uint32_t OldObjTab[kOldObjCount];
-uint32_t NIcanLastStatus;
-char NIcanLastOp[kNIcanLastOpBytes];
 char SendString[kStringBytes];
 char TakeString[kStringBytes];
 

@@ -20,10 +20,6 @@ inline constexpr int kLimitValues = 6;
 inline constexpr int kWatchCount = 32;
 inline constexpr int kGroupCount = 4;
 inline constexpr int kGroupMembers = 16;
-inline constexpr int kCanObjSlots = 16;
-inline constexpr int kGlobalObjCount = 4;
-inline constexpr int kOldObjCount = 128;       // one legacy CAN object per node id 0-127
-inline constexpr int kNIcanLastOpBytes = 124;  // at most 123 characters and the zero
 inline constexpr int kStringBytes = 68;        // at most 67 characters and the zero
 inline constexpr int kTimeTextBytes = 24;
 inline constexpr int kMessBytes = 12672;
@@ -177,12 +173,6 @@ extern bool EventCursorReset;  // true until the first WaitDCSevent call of the 
 extern uint32_t EventCount;    // event values delivered since load; never reset
 extern GroupMember GroupTable[kGroupCount][kGroupMembers];
 extern ScanDoneRec ScanDoneMask[2];
-extern uint32_t UnitCanObj[kUnitCount][kCanObjSlots];
-extern uint32_t GlobalObj[kGlobalObjCount];
-extern uint32_t OldObjTab[kOldObjCount];
-// Status and label of the last CAN object write (and the reads that keep them).
-extern uint32_t NIcanLastStatus;
-extern char NIcanLastOp[kNIcanLastOpBytes];
 extern char SendString[kStringBytes];
 extern char TakeString[kStringBytes];
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/nican/virtual_bus.h"
+#include "platform/nican/control.h"
 
 namespace tavrin::test {
 

@@ -5,9 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "drivers/nican/nican_layer.h"
 #include "drivers/nican/nican_status.h"
 #include "engine/model/tables.h"
-#include "platform/nican/virtual_bus.h"
+#include "platform/nican/control.h"
 #include "tests/support/can_frames.h"
 #include "tests/support/emulated_device.h"
 

@@ -9,7 +9,7 @@
 #include "drivers/nican/nican_status.h"
 #include "engine/model/tables.h"
 #include "platform/clock/clock.h"
-#include "platform/nican/virtual_bus.h"
+#include "platform/nican/control.h"
 #include "tests/support/can_frames.h"
 #include "tests/support/emulated_device.h"
 #include "tests/support/temp_dir.h"

@@ -16,7 +16,7 @@
 #include "engine/model/tables.h"
 #include "engine/operations/node_unit_ops.h"
 #include "platform/clock/clock.h"
-#include "platform/nican/virtual_bus.h"
+#include "platform/nican/control.h"
 #include "tavrin.h"
 #include "tests/support/can_frames.h"
 #include "tests/support/canopen_node.h"

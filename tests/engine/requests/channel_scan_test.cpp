@@ -13,7 +13,7 @@
 #include "engine/errors/error_record.h"
 #include "engine/requests/message.h"
 #include "platform/clock/clock.h"
-#include "platform/nican/virtual_bus.h"
+#include "platform/nican/control.h"
 #include "tests/engine/operations/ops_fixture.h"
 #include "tests/support/can_frames.h"
 #include "tests/support/emulated_device.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/nican/virtual_bus.h"
+#include "platform/nican/control.h"
 #include "tests/support/can_frames.h"
 #include "tests/support/emulated_device.h"
 

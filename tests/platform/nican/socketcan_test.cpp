@@ -22,7 +22,8 @@
 #include "platform/nican/nican.h"
 #include "platform/nican/socketcan_link.h"
 #include "platform/nican/socketcan_rules.h"
-#include "platform/nican/virtual_bus.h"
+#include "platform/nican/can_frame.h"
+#include "platform/nican/nican.h"
 #include "tests/support/can_frames.h"
 #include "tests/support/emulated_device.h"
 
