@@ -331,5 +331,30 @@ TEST(NicanStandIn, JournalKeepsEachCallAsMade) {
     EXPECT_TRUE(Calls().empty());
 }
 
+TEST(NicanStandIn, ResetGoesBackToTheStateAtLoadAndKeepsTheDevices) {
+    AnsweringNode node(0, 5);
+    uint32_t net = OpenConfigured("CAN0");
+    uint32_t obj = OpenConfigured("CAN0::STD389");
+    EXPECT_EQ(Configure("CAN1"), kStatusSuccess);  // configured, never opened
+    InjectFault(FaultOn(EntryPoint::Config, kStatusTimeout, 0, "CAN2"));
+    EXPECT_EQ(WriteFrame(net, 0x185, 1, 3), kStatusSuccess);
+
+    ResetStandIn();
+    EXPECT_TRUE(Calls().empty());
+    EXPECT_TRUE(Frames().empty());
+    uint32_t state = 0;
+    EXPECT_EQ(ncWaitForState(obj, kStateReadAvailable, 0, &state), kStatusBadParameter);
+    uint32_t handle = 0;
+    EXPECT_EQ(ncOpenObject("CAN1", &handle), kStatusNotConfigured);
+    EXPECT_EQ(Configure("CAN2"), kStatusSuccess) << "the fault went with the reset";
+    // Handles count from 1 again, and the device still answers.
+    EXPECT_EQ(OpenConfigured("CAN0"), 1u);
+    uint32_t again = OpenConfigured("CAN0::STD389");
+    EXPECT_EQ(ncWaitForState(again, kStateReadAvailable, 0, &state), kStatusTimeout);
+    EXPECT_EQ(WriteFrame(1, 0x185, 1, 3), kStatusSuccess);
+    EXPECT_EQ(ncWaitForState(again, kStateReadAvailable, 0, &state), kStatusSuccess);
+    EXPECT_EQ(Calls().front().Sequence, 1u);
+}
+
 }  // namespace
 }  // namespace tavrin::nican
