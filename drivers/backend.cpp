@@ -1,10 +1,22 @@
 #include "drivers/backend.h"
 
+#include <cstring>
+
 #include "drivers/serial/serial.h"
 #include "drivers/sim/sim.h"
 #include "drivers/vorq/vorq.h"
 
 namespace tavrin {
+
+uint32_t StatusKeep = 16;
+char SendString[kStringBytes];
+char TakeString[kStringBytes];
+
+void ResetBackEndWords() {
+    StatusKeep = 16;
+    std::memset(SendString, 0, sizeof SendString);
+    std::memset(TakeString, 0, sizeof TakeString);
+}
 
 namespace {
 

@@ -12,7 +12,8 @@
 // The string operations are always called with channel 0. A back end may ignore
 // arguments it does not need.
 //
-// What passes through the tables (engine/model/tables.h) instead of arguments:
+// What passes through the tables (engine/model/tables.h) and the words below
+// instead of arguments:
 //   SendData  the value is already in the unit's Fragm image at the channel's
 //             place (GetChanValue/PutChanValue layout) when the back end runs.
 //   TakeData  the back end leaves the received bytes in Fragm (the channel's
@@ -64,6 +65,17 @@
 #include "engine/model/tables.h"
 
 namespace tavrin {
+
+inline constexpr int kStringBytes = 68;  // at most 67 characters and the zero
+
+// The words the operations and the back ends hand each other: the new status
+// of a SendStat (16 at load), the text of a SendStri, the text a TakeStri took.
+extern uint32_t StatusKeep;
+extern char SendString[kStringBytes];
+extern char TakeString[kStringBytes];
+
+// The three words back to their load values.
+void ResetBackEndWords();
 
 using NodeOpFn = int (*)(int32_t hs, int32_t nd, int32_t pr);              // InitNode
 using UnitOpFn = int (*)(int32_t hs, int32_t nd, int32_t pr, int32_t un);  // InitUnit, ClosUnit

@@ -9,11 +9,13 @@
 #include "engine/errors/error_record.h"
 #include "engine/model/config_files.h"
 #include "engine/model/config_reader.h"
+#include "engine/model/request_words.h"
+#include "engine/model/snapshot_reader.h"
 #include "engine/model/tables.h"
 #include "engine/naming/chan_names.h"
 #include "engine/requests/client.h"
 #include "engine/requests/func_code.h"
-#include "engine/requests/snapshot_reader.h"
+#include "engine/requests/scan_dump.h"
 
 namespace tavrin {
 
@@ -414,8 +416,8 @@ int32_t SetGetByName(const char* name, const int32_t* code, const int32_t* data,
             r = ClientRequest(CurrAddress.Hs, CurrAddress.Nd, CurrAddress.Pr, CurrAddress.Un,
                               CurrAddress.Ch, LimitCheckFlag == 1 ? -func::ReadAll : func::ReadAll,
                               0);
-            GetChanFromSnapshot(CurrAddress.Hs, CurrAddress.Nd, CurrAddress.Pr, CurrAddress.Un,
-                                CurrAddress.Ch, &CurrValue, &CurrStatus);
+            GetChanFromSnapshot(ReplyDump(), CurrAddress.Hs, CurrAddress.Nd, CurrAddress.Pr,
+                                CurrAddress.Un, CurrAddress.Ch, &CurrValue, &CurrStatus);
             values[i] = CurrValue;
         }
         statuses[i] = CurrStatus;

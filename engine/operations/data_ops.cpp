@@ -7,6 +7,14 @@
 
 namespace tavrin {
 
+uint32_t StatusWord = 64;
+uint32_t RawValue;
+
+void ResetDataOps() {
+    StatusWord = 64;
+    RawValue = 0;
+}
+
 namespace {
 
 // A channel that cannot be placed while a string is moved: the serial family's

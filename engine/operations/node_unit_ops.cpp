@@ -4,7 +4,6 @@
 #include "drivers/backend.h"
 #include "engine/errors/error_record.h"
 #include "engine/model/address.h"
-#include "engine/model/host_init.h"
 #include "engine/operations/chan_access.h"
 #include "engine/operations/dispatch.h"
 #include "engine/operations/operation_texts.h"
@@ -169,21 +168,6 @@ int CloseDCSnode(int32_t h, int32_t n) {
     }
     if (r != 0) RecordAt(static_cast<ErrorCode>(r), nodeAt);
     return r;
-}
-
-int CloseDCShost(int32_t h) {
-    // A closed history file is forgotten, so a second close does not close it again.
-    if (HistErrorMax > 0) CloseHistoryFile(HistErrorFile);
-    if (HistScanMax > 0) CloseHistoryFile(HistScanFile);
-    if (h != 0) return 0;
-    for (int32_t n = 0; n < kNodeCount; ++n) {
-        if (!ReadyOrEvent(NodeTab[n].Nsts)) continue;
-        if (int r = CloseDCSnode(h, n)) {
-            const AddrWords at{h, n, kLevelNotAddressed, kLevelNotAddressed, kLevelNotAddressed};
-            return RecordAt(static_cast<ErrorCode>(r), at);
-        }
-    }
-    return 0;
 }
 
 }  // namespace tavrin

@@ -5,7 +5,9 @@
 #include "display/console/console.h"
 #include "drivers/nican/nican_layer.h"
 #include "engine/errors/error_record.h"
+#include "engine/errors/event_record.h"
 #include "engine/model/address.h"
+#include "engine/model/request_words.h"
 #include "engine/model/tables.h"
 #include "engine/model/time_text.h"
 #include "engine/operations/data_ops.h"
@@ -16,6 +18,24 @@
 #include "platform/clock/clock.h"
 
 namespace tavrin {
+
+AddrWords ScanCursor;
+int32_t ScanStartFlag = 1;
+int32_t ScanResetFlag = 1;
+int32_t PortWrapCount;
+int64_t CycleStartTime;
+int32_t EventScanCursor;
+int32_t EventScanFirst = 1;
+
+void ResetChannelScan() {
+    ScanCursor = AddrWords{};
+    ScanStartFlag = 1;
+    ScanResetFlag = 1;
+    PortWrapCount = 0;
+    CycleStartTime = 0;
+    EventScanCursor = 0;
+    EventScanFirst = 1;
+}
 
 namespace {
 

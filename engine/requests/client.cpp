@@ -2,19 +2,36 @@
 
 #include <climits>
 
+#include "display/console/error_display.h"
+#include "drivers/backend.h"
+#include "engine/errors/error_history.h"
 #include "engine/errors/error_record.h"
 #include "engine/errors/error_texts.h"
+#include "engine/errors/event_record.h"
 #include "engine/model/bytes.h"
+#include "engine/model/request_words.h"
+#include "engine/model/scan_history.h"
+#include "engine/model/snapshot_reader.h"
 #include "engine/model/tables.h"
 #include "engine/model/time_text.h"
 #include "engine/requests/func_code.h"
 #include "engine/requests/message.h"
-#include "engine/requests/scan_history.h"
+#include "engine/requests/scan_dump.h"
 #include "engine/requests/server_cycle.h"
-#include "engine/requests/snapshot_reader.h"
+#include "engine/requests/system_setup.h"
 #include "platform/clock/clock.h"
 
 namespace tavrin {
+
+int32_t HostTimeout = 5;
+int32_t ClientHostParam = 1;
+int32_t FirstCallFlag;
+
+void ResetClient() {
+    HostTimeout = 5;
+    ClientHostParam = 1;
+    FirstCallFlag = 0;
+}
 
 namespace {
 
@@ -218,7 +235,7 @@ int32_t ClientRequest(int32_t host, int32_t node, int32_t port, int32_t unit, in
     if (code == func::ReadAll) {
         if (limits) return ClientSendRequMess(func::ReadAllLim);
         int32_t r = ClientSendRequMess(func::ReadAll);
-        return r != 0 ? r : WriteScanHistory(kScanHistoryMask);
+        return r != 0 ? r : WriteReplyScanHistory(kScanHistoryMask);
     }
     if (code == func::SendStri) {
         if (int32_t r = PutStringBlock(RequMess, SendString)) return r;
@@ -335,10 +352,10 @@ int32_t SetGetByAddress(const int32_t* host, const int32_t* node, const int32_t*
             st = static_cast<uint32_t>(ClientHostParam);
             break;
         case func::ScanChan:
-            GetChanFromSnapshot(h, n, p, u, c, &v, &st);  // records its own failures
+            GetChanFromSnapshot(ReplyDump(), h, n, p, u, c, &v, &st);  // records its own failures
             break;
         case func::GrupChan:
-            GetGroupMember(c, dw, &v, &st);
+            GetGroupMember(ReplyDump(), c, dw, &v, &st);
             break;
         default:
             r = static_cast<int32_t>(ErrUnknownFunct);

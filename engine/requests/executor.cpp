@@ -1,19 +1,29 @@
 #include "engine/requests/executor.h"
 
+#include "drivers/backend.h"
 #include "engine/errors/error_record.h"
 #include "engine/model/bytes.h"
 #include "engine/model/config_files.h"
 #include "engine/model/host_init.h"
+#include "engine/model/request_words.h"
 #include "engine/model/tables.h"
 #include "engine/operations/data_ops.h"
+#include "engine/operations/host_ops.h"
 #include "engine/operations/node_unit_ops.h"
 #include "engine/operations/string_event_ops.h"
 #include "engine/operations/system_state.h"
+#include "engine/requests/client.h"
 #include "engine/requests/func_code.h"
 #include "engine/requests/message.h"
 #include "engine/requests/scan_dump.h"
 
 namespace tavrin {
+
+uint32_t DataValue;
+
+void ResetExecutor() {
+    DataValue = 0;
+}
 
 namespace {
 

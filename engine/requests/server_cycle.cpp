@@ -1,5 +1,7 @@
 #include "engine/requests/server_cycle.h"
 
+#include "drivers/backend.h"
+#include "engine/model/config_files.h"
 #include "engine/model/tables.h"
 #include "engine/requests/channel_scan.h"
 #include "engine/requests/executor.h"
@@ -8,6 +10,17 @@
 #include "engine/script/control_script.h"
 
 namespace tavrin {
+
+uint32_t ReqDoneCount = 1;
+uint32_t EventDoneCount = 1;
+uint32_t ScanDoneCount = 1;
+uint32_t ScriptDoneCount = 1;
+uint32_t ScanDoneFlag = 1;
+
+void ResetServerCycle() {
+    ReqDoneCount = EventDoneCount = ScanDoneCount = ScriptDoneCount = 1;
+    ScanDoneFlag = 1;
+}
 
 namespace {
 

@@ -3,11 +3,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "drivers/backend.h"
 #include "engine/errors/error_record.h"
 #include "engine/model/config_reader.h"
 #include "engine/model/host_init.h"
 #include "engine/model/tables.h"
 #include "engine/operations/data_ops.h"
+#include "engine/operations/host_ops.h"
 #include "engine/operations/node_unit_ops.h"
 #include "engine/operations/string_event_ops.h"
 #include "engine/requests/func_code.h"
@@ -16,7 +18,14 @@
 
 namespace tavrin {
 
+std::FILE* ScriptFile;
+int32_t ScriptReopen = 1;
+int32_t ScriptLineCount;
+int32_t ScriptWaitMs;
+
 namespace {
+
+int64_t ScriptWaitStart;  // monotonic milliseconds when the wait began
 
 constexpr int kScriptWords = 18;
 constexpr int kScriptLineLimit = 1000;
@@ -174,6 +183,15 @@ int32_t CloseScript() {
 }
 
 }  // namespace
+
+void ResetControlScript() {
+    if (ScriptFile != nullptr) std::fclose(ScriptFile);
+    ScriptFile = nullptr;
+    ScriptReopen = 1;
+    ScriptLineCount = 0;
+    ScriptWaitMs = 0;
+    ScriptWaitStart = 0;
+}
 
 int32_t MakeNextControl(const char* path, char* out, int32_t* line) {
     auto report = [line](int32_t count) {

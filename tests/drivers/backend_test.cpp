@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/engine_test.h"
+
 namespace tavrin {
 namespace {
 
@@ -18,7 +20,9 @@ TEST(KeywordIs, MatchesWholeFieldExactly) {
     EXPECT_FALSE(KeywordIs(full, "ABCDEFGHIJKLMNOPQRS"));
 }
 
-TEST(BackEndContract, DeliveredChannelRoundTrips) {
+class BackEndContract : public test::EngineTest {};
+
+TEST_F(BackEndContract, DeliveredChannelRoundTrips) {
     for (int32_t ch : {0, 1, 65}) {
         int r = DeliveredChannelResult(ch);
         EXPECT_LT(r, 0);
@@ -26,7 +30,7 @@ TEST(BackEndContract, DeliveredChannelRoundTrips) {
     }
 }
 
-TEST(BackEndContract, CodesHaveTheirFixedValues) {
+TEST_F(BackEndContract, CodesHaveTheirFixedValues) {
     EXPECT_EQ(kAddrBaseInitUnit, 0x18001u);
     EXPECT_EQ(kAddrBaseSimSendStat, 0x24001u);
     EXPECT_EQ(kAddrBaseSimTakeStat, 0x28001u);
@@ -43,7 +47,7 @@ TEST(BackEndContract, CodesHaveTheirFixedValues) {
     EXPECT_EQ(kNoBackEndClosNode, 0x54a01u);
 }
 
-TEST(BackEndContract, SimulationTestReadsTheHostFlag) {
+TEST_F(BackEndContract, SimulationTestReadsTheHostFlag) {
     HostTab.Simulate = 0;
     EXPECT_FALSE(HostSimulates());
     HostTab.Simulate = 1;

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include "drivers/backend.h"
 #include "drivers/nican/nican_layer.h"
 #include "engine/model/bytes.h"
 #include "engine/model/group_file.h"
+#include "engine/model/time_text.h"
 #include "engine/operations/data_ops.h"
 #include "engine/operations/node_unit_ops.h"
 #include "engine/operations/string_event_ops.h"

@@ -11,6 +11,8 @@
 
 #include "drivers/nican/nican_layer.h"
 #include "engine/errors/error_record.h"
+#include "engine/errors/event_record.h"
+#include "engine/model/time_text.h"
 #include "engine/requests/message.h"
 #include "platform/clock/clock.h"
 #include "platform/nican/control.h"
