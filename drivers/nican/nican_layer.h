@@ -84,9 +84,15 @@ int CanSdoServ(int32_t portIndex, int32_t unit, int32_t command, int32_t index, 
 // One remote frame of `length` (0-8) for identifier bits 0-15.
 int CanRemoteRequest(int32_t portIndex, int32_t identifier, int32_t length);
 // One frame by the open-frame rules on GlobalObj[port] (port 0-3); the system
-// sends only SYNC with it: (port, 0x80, 0, 0, 0, 0, 0, 0).
+// sends only SYNC with it (SendSyncFrame).
 int SendOpenFrame(int32_t port, int32_t code, int32_t node, int32_t command, int32_t a, int32_t b,
                   int32_t d1, int32_t d2);
+
+// CANopen SYNC: identifier 0x080, no data.
+inline constexpr int32_t kSyncIdentifier = 0x80;
+// A SYNC frame on CAN port 0 or 1 of node 0, on the handle the port's interface
+// was opened with (GlobalObj[port] takes it); 37 for another port.
+int SendSyncFrame(int32_t port);
 
 // Fills ids/values (kNetAttrCount entries each) with the attribute list of a
 // network interface at `bitRate` bit/s with a read queue of `readQueue` frames.

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "drivers/nican/nican_status.h"
+#include "engine/errors/driver_texts.h"
 #include "engine/errors/error_history.h"
 #include "engine/errors/error_record.h"
 #include "engine/errors/event_record.h"

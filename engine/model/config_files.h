@@ -8,6 +8,7 @@
 #include <initializer_list>
 
 #include "engine/errors/error_code.h"
+#include "engine/model/tables.h"
 
 namespace tavrin {
 
@@ -65,7 +66,7 @@ ErrorCode FirstBadLevel(std::initializer_list<LevelCheck> checks);
 // Units per port in the files: 4 on nodes 1 and 2, else 16 (node 0, and a
 // node 99 line, which is skipped anyway).
 inline int32_t UnitLimitOf(int32_t node) {
-    return node == 1 || node == 2 ? 4 : 16;
+    return node == 1 || node == 2 ? kSerialUnitsPerPort : kUnitsPerPort;
 }
 
 // "Cnf_Syst.txt" into SystMax and the history limits HistScanMax

@@ -97,7 +97,7 @@ int32_t WriteScanHistory(DumpBytes dump, DumpTime taken, uint32_t mask) {
     const uint32_t savedStatus = CurrStatus;
     int32_t result = 0;
     for (int32_t port = 0; port < 2; ++port) {
-        for (int32_t unit = 0; unit < 16; ++unit) {
+        for (int32_t unit = 0; unit < kUnitsPerPort; ++unit) {
             SnapshotUnitReader reader(dump, 0, 0, port, unit);
             for (int32_t chan = 0; chan < kChanCount; ++chan) {
                 CurrAddress = AddrWords{0, 0, port, unit, chan};

@@ -11,7 +11,6 @@ namespace {
 
 constexpr float kEmptyMemberValue = -9999.9f;
 constexpr uint32_t kEmptyMemberStatus = 153;
-constexpr int kUnitsPerPort = 16;
 
 // A position inside the system block and the block's end, as offsets into the dump.
 struct DumpWalk {

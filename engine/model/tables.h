@@ -11,8 +11,10 @@ namespace tavrin {
 inline constexpr int kNodeCount = 3;
 inline constexpr int kPortCount = 6;  // two per node; index 2 x node + port
 inline constexpr int kUnitCount = 36;
-inline constexpr int kChanCount = 66;  // channels 0-65 per unit
-inline constexpr int kFragCount = 18;  // fragments per unit
+inline constexpr int kUnitsPerPort = 16;       // node 0: two CAN ports of 16 units
+inline constexpr int kSerialUnitsPerPort = 4;  // nodes 1 and 2: the unit numbers a port allows
+inline constexpr int kChanCount = 66;          // channels 0-65 per unit
+inline constexpr int kFragCount = 18;          // fragments per unit
 inline constexpr int kFragPositions = 8;
 inline constexpr int kLimitSets = 17;  // set 0 (never loaded) and sets 1-16
 inline constexpr int kLimitValues = 6;

@@ -40,7 +40,7 @@ int CloseDCShost(int32_t h) {
     for (int32_t n = 0; n < kNodeCount; ++n) {
         if (StateOf(NodeTab[n].Nsts) <= kStateConfigured) continue;  // neither ready nor in event
         if (int r = CloseDCSnode(h, n)) {
-            const AddrWords at{h, n, kLevelNotAddressed, kLevelNotAddressed, kLevelNotAddressed};
+            const AddrWords at{h, n, kLevelNone, kLevelNone, kLevelNone};
             return RecordAt(static_cast<ErrorCode>(r), at);
         }
     }

@@ -35,7 +35,8 @@ void CopyStringText(char* dst, const char* src) {
 }
 
 bool AllLevelsAny(int32_t h, int32_t n, int32_t p, int32_t u, int32_t c) {
-    return h == kLevelAny && n == kLevelAny && p == kLevelAny && u == kLevelAny && c == kLevelAny;
+    return h == kNotAddressed && n == kNotAddressed && p == kNotAddressed && u == kNotAddressed &&
+           c == kNotAddressed;
 }
 
 // The address that the next list-mode WaitDCSevent uses; moves the cursor on

@@ -6,7 +6,7 @@
 #include "engine/model/bytes.h"
 #include "engine/model/scan_history.h"
 #include "engine/model/value_code.h"
-#include "engine/requests/func_code.h"
+#include "engine/operations/func_table.h"
 
 namespace tavrin {
 
@@ -90,6 +90,12 @@ uint16_t GetBlockLength(const MessBuffer& m) {
 }
 void PutBlockLength(MessBuffer& m, uint16_t length) {
     PutLe16(&m[OffBlockLength], length);
+}
+uint32_t GetEventStatus(const MessBuffer& m) {
+    return GetLe32(&m[OffEventStatus]);
+}
+void PutEventStatus(MessBuffer& m, uint32_t status) {
+    PutLe32(&m[OffEventStatus], status);
 }
 
 uint8_t NextRequestId() {

@@ -17,6 +17,7 @@
 //   26 DataWord  u32   data word of the request / reply word
 //   30 BlockLength u16 size of the string block
 //   32 StringBlock     one string item (value_code.h)
+// The WaitEvnt reply carries the event's status word at 30 instead.
 #pragma once
 
 #include <cstdint>
@@ -50,6 +51,7 @@ inline constexpr int kMessHeaderBytes = 26;
 inline constexpr int OffDataWord = 26;
 inline constexpr int OffBlockLength = 30;
 inline constexpr int OffStringBlock = 32;
+inline constexpr int OffEventStatus = 30;
 
 // The largest string block a message carries (a text of at most 59 characters).
 inline constexpr int kStringBlockMax = 60;
@@ -108,6 +110,8 @@ uint32_t GetDataWord(const MessBuffer& m);
 void PutDataWord(MessBuffer& m, uint32_t word);
 uint16_t GetBlockLength(const MessBuffer& m);
 void PutBlockLength(MessBuffer& m, uint16_t length);
+uint32_t GetEventStatus(const MessBuffer& m);
+void PutEventStatus(MessBuffer& m, uint32_t status);
 
 // Request ids. RequestCounter is the n of the next id 2n - 1, so
 // ids run 1, 3, ..., 251 and start again at 1: 126 distinct ids.

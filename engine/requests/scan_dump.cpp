@@ -19,7 +19,6 @@ namespace tavrin {
 namespace {
 
 constexpr uint8_t kHostClosing = 76;
-constexpr int kUnitsPerPort = 16;
 constexpr int kUnitStateItemMax = 4;
 
 // One block at MessCursor: the length word, the children, the closing bytes.

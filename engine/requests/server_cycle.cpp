@@ -2,10 +2,10 @@
 
 #include "drivers/backend.h"
 #include "engine/model/config_files.h"
+#include "engine/model/func_code.h"
 #include "engine/model/tables.h"
 #include "engine/requests/channel_scan.h"
 #include "engine/requests/executor.h"
-#include "engine/requests/func_code.h"
 #include "engine/requests/message.h"
 #include "engine/script/control_script.h"
 

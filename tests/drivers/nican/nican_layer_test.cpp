@@ -327,6 +327,18 @@ TEST_F(NIcanLayerTest, SdoRemoteAndOpenFramesByteForByte) {
     EXPECT_EQ(CanSdoServ(-1, kUnit, 0x40, 0, 0, 0), kIndexBadArgument);
 }
 
+TEST_F(NIcanLayerTest, SyncGoesOutOnThePortsOwnInterface) {
+    OpenPorts();
+    test::EmulatedDevice bus1(1);
+    EXPECT_EQ(SendSyncFrame(1), 0);
+    EXPECT_EQ(GlobalObj[1], PortTab[kPort1].Handle);
+    EXPECT_TRUE(FramesAre(bus1.Received(), {DataFrame(0x080, {})}));
+    nican::ClearJournal();
+    EXPECT_EQ(SendSyncFrame(2), kIndexBadArgument);
+    EXPECT_EQ(SendSyncFrame(-1), kIndexBadArgument);
+    EXPECT_TRUE(nican::Calls().empty());
+}
+
 TEST_F(NIcanLayerTest, NetworkInterfaceConfigurationAndClose) {
     ASSERT_EQ(OpenNInetIntfObj(0, 0, kPort1), 0);
     auto config = CallsOf(EntryPoint::Config);

@@ -8,11 +8,13 @@
 #include "drivers/backend.h"
 #include "drivers/nican/nican_layer.h"
 #include "engine/model/bytes.h"
+#include "engine/model/func_code.h"
 #include "engine/model/group_file.h"
 #include "engine/model/time_text.h"
 #include "engine/operations/data_ops.h"
 #include "engine/operations/node_unit_ops.h"
 #include "engine/operations/string_event_ops.h"
+#include "engine/requests/executor.h"
 #include "engine/requests/message.h"
 #include "tavrin.h"
 #include "tests/engine/operations/ops_fixture.h"
@@ -245,11 +247,6 @@ TEST_F(SystemStateTest, ChannelStartUpReadsGroupsAndTakesFirstReadings) {
     EXPECT_EQ(Low(SystStatus), 72u);
     EXPECT_EQ(ScanCounter, scans + 1);
     EXPECT_STREQ(ScanTimeText, "15d:10h:30m:45s:");
-    const MessTimeRec t = GetMessTime(RespMess);
-    EXPECT_EQ(t.Day, 15);
-    EXPECT_EQ(t.Hour, 10);
-    EXPECT_EQ(t.Minute, 30);
-    EXPECT_EQ(t.Second, 45);
     // Periodic channels are taken; the KAVRA unit's event channels too, on a simulated host.
     Calls_ expected;
     for (int c = 0; c < 8; ++c)
@@ -272,6 +269,21 @@ TEST_F(SystemStateTest, ChannelStartUpReadsGroupsAndTakesFirstReadings) {
     EXPECT_EQ(SetSystState(12 | 0x40), 0x1f01);
     EXPECT_EQ(SystStatus, 8u);
     EXPECT_TRUE(Calls().empty());
+}
+
+TEST_F(SystemStateTest, TheReplyOfAChannelStartUpCarriesItsTime) {
+    cfg.Write();
+    ASSERT_EQ(SetSystState(8), 0);
+    PutFuncCode(RequMess, func::SystStat);
+    PutTargetAddr(RequMess, MessAddr{0, 99, 99, 99, 99});
+    PutDataWord(RequMess, 12 | 0x40);
+    ASSERT_EQ(ExecRequMess(), 0);
+    EXPECT_EQ(Low(SystStatus), 72u);
+    const MessTimeRec t = GetMessTime(RespMess);
+    EXPECT_EQ(t.Day, 15);
+    EXPECT_EQ(t.Hour, 10);
+    EXPECT_EQ(t.Minute, 30);
+    EXPECT_EQ(t.Second, 45);
 }
 
 TEST_F(SystemStateTest, StartUpOfARealHostSendsSyncOnItsReadyCanPorts) {

@@ -7,8 +7,8 @@
 
 #include "drivers/backend.h"
 #include "engine/errors/error_history.h"
+#include "engine/model/func_code.h"
 #include "engine/model/scan_history.h"
-#include "engine/requests/func_code.h"
 #include "tests/support/engine_test.h"
 
 namespace tavrin {
@@ -213,18 +213,6 @@ TEST_F(Message, AppendStopsAtTheEndOfTheBuffer) {
     EXPECT_EQ(RespMess[kMessBytes - 1], 2);
     EXPECT_EQ(MessCursor, kMessBytes);
     EXPECT_FALSE(AppendAtCursor(RespMess, bytes, 1));
-}
-
-TEST(FuncCodes, NamesAndCodes) {
-    EXPECT_EQ(FuncCodeByName("ReadAllLim"), 148);
-    EXPECT_EQ(FuncCodeByName("GrupChan"), 168);
-    EXPECT_EQ(FuncCodeByName("Readall"), 0);
-    EXPECT_STREQ(FuncCodeName(func::SystStat), "SystStat");
-    EXPECT_EQ(FuncCodeName(100), nullptr);
-    for (const FuncCodeEntry& e : FuncCodeTable) {
-        EXPECT_EQ(e.Code % 4, 0) << e.Name;
-        EXPECT_EQ(FuncCodeByName(e.Name), e.Code);
-    }
 }
 
 }  // namespace
