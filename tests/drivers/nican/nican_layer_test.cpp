@@ -462,7 +462,7 @@ class DigitalInputs : public test::EmulatedDevice {
   protected:
     void OnFrame(const nican::CanFrame& frame, std::vector<nican::CanFrame>& answers) override {
         if (answer && frame.Remote && frame.Identifier == 0x185) {
-            answers.push_back(MakeDataFrame(0x185, {0xA5, 0x5A, 3, 4, 5, 6, 7, 8}));
+            answers.push_back(test::DataFrame(0x185, {0xA5, 0x5A, 3, 4, 5, 6, 7, 8}));
         }
     }
 };

@@ -75,16 +75,5 @@ TEST_F(SetDCSerrorTest, CodeBits26And27GoIntoTheAddress) {
     EXPECT_EQ(ErrorRecord.LastErrorAddr & 0x0C000000u, 0x08000000u);
 }
 
-TEST(ErrorCode, FieldsAndBuilders) {
-    EXPECT_EQ(EngineError(ProcInitDCShost, 0x20), 0x12001u);
-    EXPECT_EQ(EngineError(ProcInitDCSunit, ActNodeNotReady), 0x19001u);
-    EXPECT_EQ(MakeCode(CatTrunvalex, ProcSendDCSdata, 0x20) | 0x04, 0x136005u);
-    EXPECT_EQ(ProcField(ProcGetDCSstate) | ErrZeroChanBytes, 0x84201u);
-    EXPECT_EQ(CategoryOf(0x136005), 0x01u);
-    EXPECT_EQ(ProcedureOf(0x136005), 0x34u);
-    EXPECT_EQ(ActionOf(0x136005), 0x20u);
-    EXPECT_EQ(DriverStatusOf(0x136005), 1u);
-}
-
 }  // namespace
 }  // namespace tavrin

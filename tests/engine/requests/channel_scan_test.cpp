@@ -191,7 +191,7 @@ class ChannelScanOnTheBus : public ChannelScan {
         }
         ScannedUnit(0, 0, {0, 1, 2});
     }
-    const test::FrameSpec kSync = test::DataFrame(0x080, {});
+    const nican::CanFrame kSync = test::DataFrame(0x080, {});
 };
 
 TEST_F(ChannelScanOnTheBus, TheCycleStartsWithASyncFrameOnEveryReadyPort) {

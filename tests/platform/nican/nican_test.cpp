@@ -67,7 +67,7 @@ class AnsweringNode : public test::EmulatedDevice {
   protected:
     void OnFrame(const CanFrame& frame, std::vector<CanFrame>& answers) override {
         if (frame.Remote && frame.Identifier == (0x180 | node_)) {
-            answers.push_back(MakeDataFrame(0x180 + node_, {next, 0x22, 0x33}));
+            answers.push_back(test::DataFrame(0x180 + node_, {next, 0x22, 0x33}));
             ++next;
         }
     }
