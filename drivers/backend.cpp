@@ -1,5 +1,7 @@
 #include "drivers/backend.h"
 
+#include <cstring>
+
 #include "drivers/crate/crate.h"
 #include "drivers/serial/serial.h"
 #include "drivers/sim/sim.h"
@@ -8,6 +10,16 @@
 #include "engine/model/address.h"
 
 namespace tavrin {
+
+uint32_t StatusKeep = 16;
+char SendString[kStringBytes];
+char TakeString[kStringBytes];
+
+void ResetBackEndWords() {
+    StatusKeep = 16;
+    std::memset(SendString, 0, sizeof SendString);
+    std::memset(TakeString, 0, sizeof TakeString);
+}
 
 int ResolveBackEndUnit(int32_t hs, int32_t nd, int32_t pr, int32_t un, ErrorCode base,
                        BackEndPlace* place) {

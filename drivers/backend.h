@@ -12,7 +12,8 @@
 // The string operations are always called with channel 0. A back end may ignore
 // arguments it does not need.
 //
-// What passes through the tables (engine/model/tables.h) instead of arguments:
+// What passes through the tables (engine/model/tables.h) and the words below
+// instead of arguments:
 //   SendData  the value is already in the unit's Fragm image at the channel's
 //             place (GetChanValue/PutChanValue layout) when the back end runs.
 //   TakeData  the back end leaves the received bytes in Fragm (the channel's
@@ -64,6 +65,17 @@
 #include "engine/model/tables.h"
 
 namespace tavrin {
+
+inline constexpr int kStringBytes = 68;  // at most 67 characters and the zero
+
+// The words the operations and the back ends hand each other: the new status
+// of a SendStat (16 at load), the text of a SendStri, the text a TakeStri took.
+extern uint32_t StatusKeep;
+extern char SendString[kStringBytes];
+extern char TakeString[kStringBytes];
+
+// The three words back to their load values.
+void ResetBackEndWords();
 
 using NodeOpFn = int (*)(int32_t hs, int32_t nd, int32_t pr);              // InitNode
 using UnitOpFn = int (*)(int32_t hs, int32_t nd, int32_t pr, int32_t un);  // InitUnit, ClosUnit
@@ -130,31 +142,32 @@ inline constexpr int32_t DeliveredChannelOf(int result) {
 }
 
 // Address-failure bases of unit-level back ends (CAN families and simulator).
-inline constexpr ErrorCode kAddrBaseInitUnit = EngineError(ProcInitDCSunit, ActNone);  // 0x18001
-inline constexpr ErrorCode kAddrBaseSimSendStat =
-    EngineError(ProcSendDCSstate, ActNone);  // 0x24001
-inline constexpr ErrorCode kAddrBaseSimTakeStat =
-    EngineError(ProcTakeDCSstate, ActNone);                                             // 0x28001
-inline constexpr ErrorCode kAddrBaseSendData = EngineError(ProcSendDCSdata, ActNone);   // 0x34001
-inline constexpr ErrorCode kAddrBaseTakeData = EngineError(ProcTakeDCSdata, ActNone);   // 0x38001
-inline constexpr ErrorCode kAddrBaseEvent = EngineError(ProcWaitDCSevent, ActNone);     // 0x44001
-inline constexpr ErrorCode kAddrBaseClosUnit = EngineError(ProcCloseDCSunit, ActNone);  // 0x50001
+inline constexpr ErrorCode kAddrBaseInitUnit = EngineError(ProcInitDCSunit, ActNone);
+inline constexpr ErrorCode kAddrBaseSimSendStat = EngineError(ProcSendDCSstate, ActNone);
+inline constexpr ErrorCode kAddrBaseSimTakeStat = EngineError(ProcTakeDCSstate, ActNone);
+inline constexpr ErrorCode kAddrBaseSendData = EngineError(ProcSendDCSdata, ActNone);
+inline constexpr ErrorCode kAddrBaseTakeData = EngineError(ProcTakeDCSdata, ActNone);
+inline constexpr ErrorCode kAddrBaseEvent = EngineError(ProcWaitDCSevent, ActNone);
+inline constexpr ErrorCode kAddrBaseClosUnit = EngineError(ProcCloseDCSunit, ActNone);
+static_assert(kAddrBaseInitUnit == 0x18001 && kAddrBaseSimSendStat == 0x24001 &&
+              kAddrBaseSimTakeStat == 0x28001 && kAddrBaseSendData == 0x34001 &&
+              kAddrBaseTakeData == 0x38001 && kAddrBaseEvent == 0x44001 &&
+              kAddrBaseClosUnit == 0x50001);
 
 // The calling operation's own code when no family serves it ("Can't find
 // Manf/Prod Name "), recorded by the operation. InitNode and TakeStat have none.
-inline constexpr ErrorCode kNoBackEndInitUnit =
-    EngineError(ProcInitDCSunit, ActNoBackEnd);  // 0x18a01
-inline constexpr ErrorCode kNoBackEndSendStat =
-    EngineError(ProcSendDCSstate, ActNoBackEnd);  // 0x24a01
-inline constexpr ErrorCode kNoBackEndSendData =
-    EngineError(ProcSendDCSdata, ActNoBackEnd);  // 0x34a01, also SendStri
-inline constexpr ErrorCode kNoBackEndTakeData =
-    EngineError(ProcTakeDCSdata, ActNoBackEnd);  // 0x38a01, also TakeStri
-inline constexpr ErrorCode kNoBackEndEvent =
-    EngineError(ProcWaitNoBackEnd, ActNoBackEnd);  // 0x48a01
-inline constexpr ErrorCode kNoBackEndClosUnit =
-    EngineError(ProcCloseDCShost, ActNoBackEnd);  // 0x58a01
-inline constexpr ErrorCode kNoBackEndClosNode =
-    EngineError(ProcCloseDCSnode, ActNoBackEnd);  // 0x54a01
+inline constexpr ErrorCode kNoBackEndInitUnit = EngineError(ProcInitDCSunit, ActNoBackEnd);
+inline constexpr ErrorCode kNoBackEndSendStat = EngineError(ProcSendDCSstate, ActNoBackEnd);
+// Also SendStri.
+inline constexpr ErrorCode kNoBackEndSendData = EngineError(ProcSendDCSdata, ActNoBackEnd);
+// Also TakeStri.
+inline constexpr ErrorCode kNoBackEndTakeData = EngineError(ProcTakeDCSdata, ActNoBackEnd);
+inline constexpr ErrorCode kNoBackEndEvent = EngineError(ProcWaitNoBackEnd, ActNoBackEnd);
+inline constexpr ErrorCode kNoBackEndClosUnit = EngineError(ProcCloseDCShost, ActNoBackEnd);
+inline constexpr ErrorCode kNoBackEndClosNode = EngineError(ProcCloseDCSnode, ActNoBackEnd);
+static_assert(kNoBackEndInitUnit == 0x18a01 && kNoBackEndSendStat == 0x24a01 &&
+              kNoBackEndSendData == 0x34a01 && kNoBackEndTakeData == 0x38a01 &&
+              kNoBackEndEvent == 0x48a01 && kNoBackEndClosUnit == 0x58a01 &&
+              kNoBackEndClosNode == 0x54a01);
 
 }  // namespace tavrin

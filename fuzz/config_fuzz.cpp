@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "drivers/sim/sim.h"
+#include "engine/api/engine_state.h"
 #include "engine/calib/calib.h"
 #include "engine/errors/error_record.h"
 #include "engine/errors/error_texts.h"
@@ -20,10 +22,12 @@
 #include "engine/model/config_files.h"
 #include "engine/model/group_file.h"
 #include "engine/model/host_init.h"
+#include "engine/model/request_words.h"
+#include "engine/model/snapshot_reader.h"
 #include "engine/model/tables.h"
+#include "engine/operations/host_ops.h"
 #include "engine/requests/message.h"
 #include "engine/requests/scan_dump.h"
-#include "engine/requests/snapshot_reader.h"
 #include "fuzz/fuzz_support.h"
 #include "tests/support/text_file.h"
 
@@ -111,7 +115,7 @@ void DumpAndReadBack(bool limitBytes) {
         for (int32_t un = 0; un < 16; ++un) {
             int32_t node = 0, u = 0;
             fuzz::Require(GetUnitIndex(0, 0, pr, un, &node, &u) == 0, "node-0 unit record");
-            SnapshotUnitReader reader(0, 0, pr, un);
+            SnapshotUnitReader reader(ReplyDump(), 0, 0, pr, un);
             for (int32_t ch = 0; ch < kChanCount; ++ch) {
                 float value = 0;
                 uint32_t status = 0;
@@ -169,6 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const fuzz::FixtureFile& replaced = fixture[which];
     test::WriteTextFile(replaced.Name, fuzz::AsText(data + 1, size - 1));
 
+    ResetEngineState();
     if (which < fuzz::kConfigFileCount) {
         InitDCShost(0);
         CheckChannelPlaces();
@@ -176,7 +181,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ConvertConfiguredChannels();
         DumpAndReadBack(data[0] / fixture.size() % 2 == 1);
     } else {
-        // The configuration is the fixture's: only the groups' reset matters.
+        // The configuration is the fixture's and is not loaded: only the
+        // groups' reset matters.
         ResetSystemModel();
     }
     for (int32_t g = 0; g < kGroupCount; ++g) ReadGroupFile(g);

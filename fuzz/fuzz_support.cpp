@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "engine/model/config_files.h"
 #include "engine/model/tables.h"
 #include "platform/clock/clock.h"
 #include "platform/serial/serial_port.h"

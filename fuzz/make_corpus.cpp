@@ -10,9 +10,10 @@
 #include "engine/model/bytes.h"
 #include "engine/model/host_init.h"
 #include "engine/model/tables.h"
+#include "engine/model/value_code.h"
+#include "engine/operations/host_ops.h"
 #include "engine/requests/message.h"
 #include "engine/requests/scan_dump.h"
-#include "engine/requests/value_code.h"
 #include "fuzz/fuzz_support.h"
 #include "tests/support/text_file.h"
 

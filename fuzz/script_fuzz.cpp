@@ -1,6 +1,7 @@
 // The control-script interpreter on an arbitrary script file: the input is
 // the script, run through MakeNextControl_D line by line on the fixture
-// system (simulated host, loaded afresh for every input) until it has been
+// system (simulated host, the engine reset and the system loaded afresh for
+// every input) until it has been
 // run through twice, or has reached its line limit, or 1100 calls have been
 // made. The clock moves a second a call, so waits end. Every call must give
 // one of the interpreter's results, and the caller's text and the string
@@ -10,8 +11,13 @@
 #include <cstring>
 #include <memory>
 
+#include "drivers/backend.h"
+#include "engine/api/engine_state.h"
 #include "engine/model/host_init.h"
 #include "engine/model/tables.h"
+#include "engine/operations/host_ops.h"
+#include "engine/requests/system_setup.h"
+#include "engine/script/control_script.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/clock/clock.h"
 #include "tavrin.h"
@@ -44,16 +50,6 @@ bool Terminated(const char* text, size_t size) {
     return std::memchr(text, '\0', size) != nullptr;
 }
 
-// As at load: no script open, the next call opens it.
-void ForgetScript() {
-    if (ScriptFile != nullptr) std::fclose(ScriptFile);
-    ScriptFile = nullptr;
-    ScriptReopen = 1;
-    ScriptLineCount = 0;
-    ScriptWaitMs = 0;
-    ScriptWaitStart = 0;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -66,7 +62,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    ForgetScript();
+    // Every input starts from the state at load, as a host does: the set-up
+    // of the first export call, then the load.
+    ResetEngineState();
+    EnsureSystemSetUp();
     InitDCShost(0);
     test::WriteTextFile(kScriptName, fuzz::AsText(data, size));
 

@@ -8,9 +8,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/api/engine_state.h"
+#include "engine/model/scan_history.h"
+#include "engine/model/snapshot_reader.h"
 #include "engine/model/tables.h"
-#include "engine/requests/scan_history.h"
-#include "engine/requests/snapshot_reader.h"
+#include "engine/requests/message.h"
+#include "engine/requests/scan_dump.h"
 #include "fuzz/fuzz_support.h"
 
 using namespace tavrin;
@@ -29,7 +32,7 @@ struct ChanRead {
 
 ChanRead ReadOne(int32_t hs, int32_t nd, int32_t pr, int32_t un, int32_t ch) {
     ChanRead r{0, -1, 0xDEAD};
-    r.Result = GetChanFromSnapshot(hs, nd, pr, un, ch, &r.Value, &r.Status);
+    r.Result = GetChanFromSnapshot(ReplyDump(), hs, nd, pr, un, ch, &r.Value, &r.Status);
     return r;
 }
 
@@ -39,7 +42,7 @@ ChanRead ReadOne(int32_t hs, int32_t nd, int32_t pr, int32_t un, int32_t ch) {
 void ReadEveryChannel(int32_t checkedUnit) {
     for (int32_t port = 0; port < 2; ++port) {
         for (int32_t unit = 0; unit < 16; ++unit) {
-            SnapshotUnitReader reader(0, 0, port, unit);
+            SnapshotUnitReader reader(ReplyDump(), 0, 0, port, unit);
             bool checkAll = 16 * port + unit == checkedUnit;
             for (int32_t ch = 0; ch < kChanCount; ++ch) {
                 ChanRead r{0, -1, 0xDEAD};
@@ -85,7 +88,7 @@ void GroupMembers() {
         for (int32_t m = -1; m <= kGroupMembers; ++m) {
             float value = 0;
             uint32_t status = 0;
-            GetGroupMember(g, m, &value, &status);
+            GetGroupMember(ReplyDump(), g, m, &value, &status);
         }
     }
 }
@@ -94,19 +97,22 @@ void GroupMembers() {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::EnterTempDir();
-    HistScanMax = 1;
-    HistScanFile = std::fopen("Hst_Scan.dat", "w+");
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::memset(RespMess, 0, sizeof RespMess);
+    ResetEngineState();
+    HistScanMax = 1;
+    HistScanFile = std::fopen("Hst_Scan.dat", "w+");
     std::memcpy(RespMess, data, size < sizeof RespMess ? size : sizeof RespMess);
 
     ReadEveryChannel(size > 0 ? data[size - 1] % 32 : 0);
     LevelsOutsideTheDump();
     GroupMembers();
-    ++ScanCounter;  // a scan between two records, so the ring rewinds
-    WriteScanHistory(kReadyBit);
+    // Two records with a scan between them, so the second rewinds the ring.
+    for (int record = 0; record < 2; ++record) {
+        ++ScanCounter;
+        WriteReplyScanHistory(kReadyBit);
+    }
     return 0;
 }

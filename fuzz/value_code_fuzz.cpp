@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "engine/calib/calib.h"
-#include "engine/requests/value_code.h"
+#include "engine/model/value_code.h"
 #include "fuzz/fuzz_support.h"
 
 using namespace tavrin;

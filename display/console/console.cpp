@@ -9,8 +9,17 @@
 
 namespace tavrin {
 
-ConsStateRec ConsState = {80, 25, -1, -1, 1, 1, 5, 10, 0xF0};
+namespace {
+constexpr ConsStateRec kConsStateAtLoad = {80, 25, -1, -1, 1, 1, 5, 10, 0xF0};
+}
+
+ConsStateRec ConsState = kConsStateAtLoad;
 char ConsTextBuf[kConsTextBufBytes];
+
+void ResetConsole() {
+    ConsState = kConsStateAtLoad;
+    std::memset(ConsTextBuf, 0, sizeof ConsTextBuf);
+}
 
 namespace {
 

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "engine/model/snapshot_reader.h"
+
 namespace tavrin {
 
 // Passed for a coordinate, size or colour of any display function: keep the
@@ -32,6 +34,10 @@ extern ConsStateRec ConsState;
 
 // Shared by ConsFormInt and ConsFormFloat: each call overwrites it.
 extern char ConsTextBuf[kConsTextBufBytes];
+
+// ConsState and ConsTextBuf back to their load values (the terminal itself is
+// platform/console's).
+void ResetConsole();
 
 // printf formatting of one value into ConsTextBuf; returns the buffer.
 const char* ConsFormInt(const char* format, int32_t value);
@@ -70,10 +76,12 @@ void ConsClose();
 // The five-line logo on rows y - 4 to y; returns the last ConsWrite result.
 int32_t ShowBanner(int32_t y);
 
-// Reads the 16 members of group 1-4 through CurrValue and CurrStatus, after
-// blanking the rows below its moving display row (column 39, rows 11-18);
-// returns 0.
-int32_t ShowGroupOnConsole(int32_t group);
+// Reads the 16 members of group 1-4 from the scan dump through CurrValue and
+// CurrStatus, after blanking the rows below its moving display row (column 39,
+// rows 11-18); returns 0.
+int32_t ShowGroupOnConsole(DumpBytes dump, int32_t group);
+// The display row back to its first row.
+void ResetGroupDisplay();
 
 // The debug screens: show the five values, wait for a key, close the console.
 int32_t ShowIntegers(int32_t n, int32_t i1, int32_t i2, int32_t i3, int32_t i4);

@@ -4,8 +4,9 @@
 #include <cstdint>
 
 #include "display/console/console.h"
+#include "engine/model/request_words.h"
+#include "engine/model/snapshot_reader.h"
 #include "engine/model/tables.h"
-#include "engine/requests/snapshot_reader.h"
 
 namespace tavrin {
 namespace {
@@ -26,11 +27,15 @@ int32_t GroupRow = kGroupFirstRow;
 
 }  // namespace
 
-int32_t ShowGroupOnConsole(int32_t group) {
+void ResetGroupDisplay() {
+    GroupRow = kGroupFirstRow;
+}
+
+int32_t ShowGroupOnConsole(DumpBytes dump, int32_t group) {
     if (HasBoth(kFlagsBlankFirstRow)) ConsWrite(kGroupColumn - 1, GroupRow + 1, kGroupBlankLine);
     if (HasBoth(kFlagsBlankSecondRow)) ConsWrite(kGroupColumn - 1, GroupRow + 2, kGroupBlankLine);
     for (int32_t member = 0; member < kGroupMembers; ++member) {
-        GetGroupMember(group, member, &CurrValue, &CurrStatus);
+        GetGroupMember(dump, group, member, &CurrValue, &CurrStatus);
     }
     GroupRow += HasBoth(kFlagsBlankSecondRow) ? 2 : 1;
     if (GroupRow > kGroupLastRow) GroupRow = kGroupFirstRow;

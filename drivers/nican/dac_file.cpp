@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "engine/model/address.h"
+#include "engine/model/config_files.h"
 #include "engine/model/config_reader.h"
 #include "engine/model/tables.h"
 #include "platform/files/regular_file.h"

@@ -1,6 +1,7 @@
 #include "drivers/nican/legacy_port.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "drivers/nican/nican_layer.h"
 #include "drivers/nican/nican_status.h"
@@ -9,6 +10,12 @@
 #include "platform/nican/nican.h"
 
 namespace tavrin {
+
+uint32_t OldObjTab[kOldObjCount];
+
+void ResetLegacyPort() {
+    std::memset(OldObjTab, 0, sizeof OldObjTab);
+}
 
 namespace {
 

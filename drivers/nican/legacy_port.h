@@ -9,6 +9,14 @@
 
 namespace tavrin {
 
+inline constexpr int kOldObjCount = 128;  // one legacy CAN object per node id 0-127
+
+// The legacy CAN object of each node id.
+extern uint32_t OldObjTab[kOldObjCount];
+
+// Every legacy object handle back to 0 (the state at load).
+void ResetLegacyPort();
+
 // Bit rate in bit/s of a rate in kbit/s: 50, 100, 125, 250, 500, 1000; else 0.
 uint32_t LegacyBitRate(int32_t kbits);
 

@@ -5,12 +5,25 @@
 
 #include "drivers/backend.h"
 #include "drivers/nican/nican_status.h"
+#include "engine/model/address.h"
 #include "engine/model/bytes.h"
 #include "engine/model/tables.h"
 #include "platform/clock/clock.h"
 #include "platform/nican/nican.h"
 
 namespace tavrin {
+
+uint32_t UnitCanObj[kUnitCount][kCanObjSlots];
+uint32_t GlobalObj[kGlobalObjCount];
+uint32_t NIcanLastStatus;
+char NIcanLastOp[kNIcanLastOpBytes];
+
+void ResetNIcanLayer() {
+    std::memset(UnitCanObj, 0, sizeof UnitCanObj);
+    std::memset(GlobalObj, 0, sizeof GlobalObj);
+    NIcanLastStatus = 0;
+    std::memset(NIcanLastOp, 0, sizeof NIcanLastOp);
+}
 
 namespace {
 
@@ -345,6 +358,12 @@ void NetIntfAttrList(uint32_t bitRate, uint32_t readQueue, uint32_t* ids, uint32
                                                 0xCFFFFFFF, 0, 0xCFFFFFFF, 0};
     std::memcpy(ids, listIds, sizeof listIds);
     std::memcpy(values, listValues, sizeof listValues);
+}
+
+int SendSyncFrame(int32_t port) {
+    if (port < 0 || port > 1) return kIndexBadArgument;
+    GlobalObj[port] = PortTab[PortIndex(0, port)].Handle;
+    return SendOpenFrame(port, kSyncIdentifier, 0, 0, 0, 0, 0, 0);
 }
 
 int OpenNInetIntfObj(int32_t host, int32_t nodeIndex, int32_t portIndex) {

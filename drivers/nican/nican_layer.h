@@ -18,7 +18,24 @@
 
 #include <cstdint>
 
+#include "engine/model/tables.h"
+
 namespace tavrin {
+
+inline constexpr int kCanObjSlots = 16;
+inline constexpr int kGlobalObjCount = 4;
+inline constexpr int kNIcanLastOpBytes = 124;  // at most 123 characters and the zero
+
+// The CAN object handles of every unit, by slot (function code / 0x80).
+extern uint32_t UnitCanObj[kUnitCount][kCanObjSlots];
+// The interface handle each CAN port sends SYNC frames on (port 0-3).
+extern uint32_t GlobalObj[kGlobalObjCount];
+// Status and label of the last CAN object write (and the reads that keep them).
+extern uint32_t NIcanLastStatus;
+extern char NIcanLastOp[kNIcanLastOpBytes];
+
+// Every handle, the last status and its label back to 0 (the state at load).
+void ResetNIcanLayer();
 
 // The frame record a network interface takes: identifier u32, remote flag,
 // length, 8 data bytes, 2 bytes padding; little-endian, 16 bytes.
@@ -67,9 +84,15 @@ int CanSdoServ(int32_t portIndex, int32_t unit, int32_t command, int32_t index, 
 // One remote frame of `length` (0-8) for identifier bits 0-15.
 int CanRemoteRequest(int32_t portIndex, int32_t identifier, int32_t length);
 // One frame by the open-frame rules on GlobalObj[port] (port 0-3); the system
-// sends only SYNC with it: (port, 0x80, 0, 0, 0, 0, 0, 0).
+// sends only SYNC with it (SendSyncFrame).
 int SendOpenFrame(int32_t port, int32_t code, int32_t node, int32_t command, int32_t a, int32_t b,
                   int32_t d1, int32_t d2);
+
+// CANopen SYNC: identifier 0x080, no data.
+inline constexpr int32_t kSyncIdentifier = 0x80;
+// A SYNC frame on CAN port 0 or 1 of node 0, on the handle the port's interface
+// was opened with (GlobalObj[port] takes it); 37 for another port.
+int SendSyncFrame(int32_t port);
 
 // Fills ids/values (kNetAttrCount entries each) with the attribute list of a
 // network interface at `bitRate` bit/s with a read queue of `readQueue` frames.

@@ -1,5 +1,6 @@
 #include "drivers/serial/serial.h"
 
+#include "drivers/backend.h"
 #include "engine/model/address.h"
 #include "engine/model/tables.h"
 

@@ -4,11 +4,29 @@
 #include <cstring>
 
 #include "engine/model/address.h"
+#include "engine/model/group_file.h"
 #include "engine/model/tables.h"
 #include "engine/util/pause.h"
 #include "engine/util/random.h"
 
 namespace tavrin {
+
+UnitRec SimUnitTab[kUnitCount];
+uint32_t LoopBackValue;
+
+void SimTakeUnitSizes(uint64_t units) {
+    for (int i = 0; i < kUnitCount; ++i) {
+        if ((units >> i & 1) == 0) continue;
+        SimUnitTab[i].ChanBytes = UnitTab[i].ChanBytes;
+        SimUnitTab[i].FragBytes = UnitTab[i].FragBytes;
+        SimUnitTab[i].FragLen = UnitTab[i].FragLen;
+    }
+}
+
+void ResetSimulator() {
+    std::memset(SimUnitTab, 0, sizeof SimUnitTab);
+    LoopBackValue = 0;
+}
 
 const BackEnd SimBackEnd = {
     .Family = "Simulator",

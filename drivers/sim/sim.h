@@ -14,8 +14,21 @@
 #include <cstdint>
 
 #include "drivers/backend.h"
+#include "engine/model/tables.h"
 
 namespace tavrin {
+
+// The devices' side of every unit record: what the devices hold.
+extern UnitRec SimUnitTab[kUnitCount];
+// The 16-bit value last written to the group file's Write channel.
+extern uint32_t LoopBackValue;
+
+// A simulating host sizes the records of its configured units (bit i: record
+// i) like their unit records: ChanBytes, FragBytes and FragLen.
+void SimTakeUnitSizes(uint64_t units);
+
+// The shadow table and the loop-back value back to 0 (the state at load).
+void ResetSimulator();
 
 int SimInitNode(int32_t hs, int32_t nd, int32_t pr);
 int SimInitUnit(int32_t hs, int32_t nd, int32_t pr, int32_t un);

@@ -1,7 +1,6 @@
 // Export of the stand-alone conversion and limit class.
 #include "engine/api/export_call.h"
 #include "engine/calib/calib.h"
-#include "engine/model/tables.h"
 #include "tavrin.h"
 
 extern "C" {

@@ -1,7 +1,6 @@
 // Exports of the console debug screens.
-#include "engine/api/export_call.h"
 #include "display/console/console.h"
-#include "engine/model/tables.h"
+#include "engine/api/export_call.h"
 #include "tavrin.h"
 
 int32_t ShowIntegers_D(int32_t n, int32_t i1, int32_t i2, int32_t i3, int32_t i4) {

@@ -1,6 +1,6 @@
 #include "engine/api/export_call.h"
 
-#include "engine/model/tables.h"
+#include "engine/requests/system_setup.h"
 
 namespace tavrin {
 

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "engine/api/export_call.h"
+#include "engine/errors/error_record.h"
 #include "engine/naming/chan_names.h"
 #include "tavrin.h"
 

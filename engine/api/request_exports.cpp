@@ -1,6 +1,5 @@
 // SetGetByAddress_D: one request by function code and channel address.
 #include "engine/api/export_call.h"
-#include "engine/model/tables.h"
 #include "engine/requests/client.h"
 #include "engine/requests/message.h"
 #include "tavrin.h"

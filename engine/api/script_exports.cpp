@@ -1,6 +1,5 @@
 // MakeNextControl_D: the next line of a control script.
 #include "engine/api/export_call.h"
-#include "engine/model/tables.h"
 #include "engine/script/control_script.h"
 #include "tavrin.h"
 

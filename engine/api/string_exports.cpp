@@ -1,7 +1,6 @@
 // Exports that send and take a text straight to and from a device; the caller's
 // buffer holds TAVRIN_TEXT_BUFFER_BYTES bytes.
 #include "engine/api/export_call.h"
-#include "engine/model/tables.h"
 #include "engine/operations/string_event_ops.h"
 #include "tavrin.h"
 

@@ -2,7 +2,6 @@
 // TAVRIN_TEXT_BUFFER_BYTES bytes.
 #include "engine/api/export_call.h"
 #include "engine/errors/error_texts.h"
-#include "engine/model/tables.h"
 #include "tavrin.h"
 
 extern "C" {

@@ -1,6 +1,5 @@
 // Exports of random test data and the mailbox words.
 #include "engine/api/export_call.h"
-#include "engine/model/tables.h"
 #include "engine/util/mailbox.h"
 #include "engine/util/random.h"
 #include "tavrin.h"

@@ -4,11 +4,13 @@
 
 #include <cstdint>
 
+#include "engine/model/value_code.h"
+
 namespace tavrin {
 
-// "No value": a formula kind without a formula, a missing reference reading,
-// or an address that does not resolve.
-inline constexpr float kNoValue = -99999.0f;
+// kNoValue (engine/model/value_code.h) is also the physical value of a formula
+// kind without a formula, a missing reference reading, or an address that does
+// not resolve.
 
 // Limit classes (bits 0-1 of a channel status word).
 inline constexpr int kClassOk = 0;
@@ -50,5 +52,7 @@ float LimitByteToPhys(uint8_t byte, float l1, float l2, float l3, float l4, floa
 // be opened. Null outputs are skipped.
 int RawToPhysLimits(int32_t raw, int32_t refRaw, int32_t kind, const CalCoefficients& cal,
                     float fullScale, int32_t set, float* value, int32_t* limitClass);
+// The limit file is to be read again by the next stand-alone conversion, as at load.
+void ResetStandAloneConversion();
 
 }  // namespace tavrin

@@ -99,12 +99,20 @@ int ClassLimits(float value, int32_t set) {
     return kClassOk;
 }
 
+namespace {
+bool LimitFileLoaded = false;  // true once the stand-alone conversion has read the limit file
+}
+
+void ResetStandAloneConversion() {
+    LimitFileLoaded = false;
+}
+
 int RawToPhysLimits(int32_t raw, int32_t refRaw, int32_t kind, const CalCoefficients& cal,
                     float fullScale, int32_t set, float* value, int32_t* limitClass) {
     // The export reads the limit file once per process, however it changes later.
-    if (LimitFileLoaded == 0) {
+    if (!LimitFileLoaded) {
         if (int r = ReadLimitFile()) return r;
-        LimitFileLoaded = 1;
+        LimitFileLoaded = true;
     }
     const float v = RawToPhys(kind, raw, refRaw, cal, fullScale);
     if (value != nullptr) *value = v;

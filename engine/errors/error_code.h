@@ -120,4 +120,12 @@ inline constexpr uint32_t CategoryOf(ErrorCode code) {
     return (code >> 20) & 0xff;
 }
 
+// The layout, by example.
+static_assert(EngineError(ProcInitDCShost, 0x20) == 0x12001);
+static_assert(EngineError(ProcInitDCSunit, ActNodeNotReady) == 0x19001);
+static_assert((MakeCode(CatTrunvalex, ProcSendDCSdata, 0x20) | 0x04) == 0x136005);
+static_assert((ProcField(ProcGetDCSstate) | ErrZeroChanBytes) == 0x84201);
+static_assert(CategoryOf(0x136005) == 0x01 && ProcedureOf(0x136005) == 0x34 &&
+              ActionOf(0x136005) == 0x20 && DriverStatusOf(0x136005) == 1);
+
 }  // namespace tavrin

@@ -6,6 +6,10 @@ namespace tavrin {
 
 ErrorRecordRec ErrorRecord;
 
+void ResetErrorRecord() {
+    ErrorRecord = ErrorRecordRec{};
+}
+
 namespace {
 
 // Out-of-range levels are stored as fixed markers.
@@ -47,11 +51,11 @@ uint32_t PackErrorAddr(ErrorCode code, int32_t hs, int32_t nd, int32_t pr, int32
     return PackClamped(code, ClampHs(hs), ClampNd(nd), ClampPr(pr), ClampUn(un), ClampCh(ch));
 }
 
-ErrorAddrParts UnpackErrorAddr(uint32_t packed) {
-    return ErrorAddrParts{
-        static_cast<int32_t>((packed >> 22) & 15), static_cast<int32_t>((packed >> 18) & 15),
-        static_cast<int32_t>((packed >> 14) & 15), static_cast<int32_t>((packed >> 8) & 63),
-        static_cast<int32_t>(packed & 255)};
+AddrWords UnpackErrorAddr(uint32_t packed) {
+    return AddrWords{static_cast<int32_t>((packed >> 22) & 15),
+                     static_cast<int32_t>((packed >> 18) & 15),
+                     static_cast<int32_t>((packed >> 14) & 15),
+                     static_cast<int32_t>((packed >> 8) & 63), static_cast<int32_t>(packed & 255)};
 }
 
 void SetDCSerror(ErrorCode code, int32_t hs, int32_t nd, int32_t pr, int32_t un, int32_t ch) {

@@ -8,6 +8,12 @@
 
 namespace tavrin {
 
+// A five-part address held in 32-bit words (current request, last event, a
+// packed error address unpacked).
+struct AddrWords {
+    int32_t Hs, Nd, Pr, Un, Ch;
+};
+
 struct ErrorRecordRec {
     uint32_t LastErrorCode;
     uint32_t LastErrorAddr;
@@ -19,8 +25,9 @@ struct ErrorRecordRec {
     int32_t PrevErrHs, PrevErrNd, PrevErrPr, PrevErrUn, PrevErrCh;
 };
 
-// One instance per process, zero at load, never reset.
+// One instance per process, zero at load; only ResetErrorRecord clears it.
 extern ErrorRecordRec ErrorRecord;
+void ResetErrorRecord();
 
 // Records a failure at an address (99 or 100 in a level that is not concerned).
 // A repeat of the previous call's code at the same stored levels is ignored.
@@ -30,9 +37,6 @@ void SetDCSerror(ErrorCode code, int32_t hs, int32_t nd, int32_t pr, int32_t un,
 uint32_t PackErrorAddr(ErrorCode code, int32_t hs, int32_t nd, int32_t pr, int32_t un, int32_t ch);
 
 // Unpacked form of a packed error address.
-struct ErrorAddrParts {
-    int32_t Hs, Nd, Pr, Un, Ch;
-};
-ErrorAddrParts UnpackErrorAddr(uint32_t packed);
+AddrWords UnpackErrorAddr(uint32_t packed);
 
 }  // namespace tavrin

@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "drivers/nican/nican_status.h"
+#include "engine/errors/driver_texts.h"
 #include "engine/errors/error_history.h"
 #include "engine/errors/error_record.h"
+#include "engine/errors/event_record.h"
 #include "engine/errors/message_table.h"
-#include "engine/model/tables.h"
 
 namespace tavrin {
 
@@ -68,8 +68,8 @@ class BoundedText {
 
 // The address of the last recorded error, with the out-of-range markers
 // 9 (host, node, port) and 39 (unit) shown as 99.
-ErrorAddrParts LastErrorAddress() {
-    ErrorAddrParts a = UnpackErrorAddr(ErrorRecord.LastErrorAddr);
+AddrWords LastErrorAddress() {
+    AddrWords a = UnpackErrorAddr(ErrorRecord.LastErrorAddr);
     if (a.Hs == 9) a.Hs = 99;
     if (a.Nd == 9) a.Nd = 99;
     if (a.Pr == 9) a.Pr = 99;
@@ -92,7 +92,7 @@ void BuildHeader(ErrorCode code, int32_t num, char* out, size_t size) {
     } else {
         return;
     }
-    ErrorAddrParts a = LastErrorAddress();
+    AddrWords a = LastErrorAddress();
     AddAddress(text, a.Hs, a.Nd, a.Pr, a.Un, a.Ch);
 }
 

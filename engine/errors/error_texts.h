@@ -29,11 +29,4 @@ int32_t GetErrorStrings(ErrorCode code, int32_t num, int32_t mode, char* out, si
 // any other mode leaves out as it was.
 void GetEventStrings(int32_t a, int32_t b, int32_t mode, char* out, size_t outSize);
 
-// Shows both error lines on the console at (x, y) when the console warnings are
-// switched on, then pauses one second.
-void ShowDCSerror(ErrorCode code, int32_t x, int32_t y);
-
-// Hook for showing a delivered event; shows nothing.
-void ShowDCSevent(int32_t x, int32_t y);
-
 }  // namespace tavrin

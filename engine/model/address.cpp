@@ -6,9 +6,9 @@
 namespace tavrin {
 
 int GetUnitIndex(int32_t hs, int32_t nd, int32_t pr, int32_t un, int32_t* node, int32_t* unit) {
-    if (hs == 0 && nd == 0 && pr >= 0 && pr <= 1 && un >= 0 && un <= 15) {
+    if (hs == 0 && nd == 0 && pr >= 0 && pr <= 1 && un >= 0 && un < kUnitsPerPort) {
         *node = 0;
-        *unit = 16 * pr + un;
+        *unit = kUnitsPerPort * pr + un;
         return 0;
     }
     if (hs == 0 && nd >= 1 && nd <= 2 && pr >= 0 && pr <= 1) {

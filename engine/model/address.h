@@ -8,8 +8,14 @@
 
 namespace tavrin {
 
-inline constexpr int32_t kLevelNotAddressed = 99;
-inline constexpr int32_t kLevelAny = 100;
+// A level that names nothing below it: channel 99 is a unit's state word, unit
+// 99 a port's; the lower levels of a system request; and the level of a
+// recorded error that does not concern it.
+inline constexpr int32_t kLevelNone = 99;
+// A level a request does not address: the lower levels of a host, node or unit
+// request, the InfoAddr levels a reply does not concern and, in all five levels
+// of WaitDCSevent, the next entry of the event watch list.
+inline constexpr int32_t kNotAddressed = 100;
 
 // Node and unit record of (Hs, Nd, Pr, Un). 0, or 0x101 (recorded) with both outputs -1.
 int GetUnitIndex(int32_t hs, int32_t nd, int32_t pr, int32_t un, int32_t* node, int32_t* unit);

@@ -1,11 +1,30 @@
 #include "engine/model/config_files.h"
 
+#include "engine/errors/error_history.h"
 #include "engine/errors/error_record.h"
 #include "engine/model/address.h"
 #include "engine/model/config_reader.h"
+#include "engine/model/scan_history.h"
 #include "engine/model/tables.h"
 
 namespace tavrin {
+
+const CnfFileNamesRec CnfFileNames = {
+    "Cnf_Syst.txt",
+    "Cnf_Host.txt",
+    "Cnf_Node.txt",
+    "Cnf_Unit.txt",
+    "Cnf_Chan.txt",
+    "Cnf_Limi.txt",
+    {"Group_m1.txt", "Group_m2.txt", "Group_m3.txt", "Group_m4.txt", "Group_m5.txt", "Group_m6.txt",
+     "Group_m7.txt", "Group_m8.txt"},
+    "Scri_Ini.txt",
+    "Scri_Run.txt",
+    "Scri_Off.txt",
+    "Conf_dac.txt",
+    "Hst_Scan.dat",
+    "Hst_Eror.dat",
+};
 
 namespace {
 
@@ -163,7 +182,8 @@ int ReadNodeFile() {
         });
 }
 
-int ReadUnitFile() {
+int ReadUnitFile(uint64_t* configured) {
+    if (configured != nullptr) *configured = 0;
     return ReadList(
         CnfFileNames.Unit, ErrUnitFileOpen, kUnitCount, ErrUnitMax,
         [](const ConfigWords& w) {
@@ -174,7 +194,7 @@ int ReadUnitFile() {
             at.Un = w.Decimal(4);
             return at;
         },
-        [](const ConfigWords& w, const LineAddress& at) -> ErrorCode {
+        [configured](const ConfigWords& w, const LineAddress& at) -> ErrorCode {
             if (ErrorCode code = FirstBadLevel({{at.Hs, 1, ErrHostMax},
                                                 {at.Nd, 3, ErrNodeMax},
                                                 {at.Pr, 2, ErrPortMax},
@@ -196,11 +216,7 @@ int ReadUnitFile() {
             unit.FragLen = unit.FragBytes;
             unit.Period = w.Decimal(11);
             unit.FullScale = w.DecimalUnquoted(12);
-            if (HostTab.Simulate > 0) {
-                SimUnitTab[index].ChanBytes = unit.ChanBytes;
-                SimUnitTab[index].FragBytes = unit.FragBytes;
-                SimUnitTab[index].FragLen = unit.FragLen;
-            }
+            if (configured != nullptr) *configured |= uint64_t{1} << index;
             return 0;
         });
 }

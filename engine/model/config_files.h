@@ -8,8 +8,27 @@
 #include <initializer_list>
 
 #include "engine/errors/error_code.h"
+#include "engine/model/tables.h"
 
 namespace tavrin {
+
+// Files the engine opens, by role; bare names relative to the current directory.
+struct CnfFileNamesRec {
+    const char* Syst;
+    const char* Host;
+    const char* Node;
+    const char* Unit;
+    const char* Chan;
+    const char* Limi;
+    const char* Group[8];
+    const char* ScriptIni;
+    const char* ScriptRun;
+    const char* ScriptOff;
+    const char* Dac;
+    const char* HistScan;
+    const char* HistError;
+};
+extern const CnfFileNamesRec CnfFileNames;
 
 // Open failures (not recorded).
 inline constexpr ErrorCode ErrSystFileOpen = EngineError(ProcInitDCShost, 0x20);         // 0x12001
@@ -47,17 +66,20 @@ ErrorCode FirstBadLevel(std::initializer_list<LevelCheck> checks);
 // Units per port in the files: 4 on nodes 1 and 2, else 16 (node 0, and a
 // node 99 line, which is skipped anyway).
 inline int32_t UnitLimitOf(int32_t node) {
-    return node == 1 || node == 2 ? 4 : 16;
+    return node == 1 || node == 2 ? kSerialUnitsPerPort : kUnitsPerPort;
 }
 
-// "Cnf_Syst.txt" into SystMax, HistScanMax and HistErrorMax.
+// "Cnf_Syst.txt" into SystMax and the history limits HistScanMax
+// (engine/model/scan_history.h) and HistErrorMax (engine/errors/error_history.h).
 int ReadSystFile();
 // "Cnf_Host.txt" into HostTab; a Simulate above 0 also sets FlagSimulate.
 int ReadHostFile();
 // "Cnf_Node.txt" into NodeTab and PortTab.
 int ReadNodeFile();
-// "Cnf_Unit.txt" into UnitTab, and into SimUnitTab's sizes when the host simulates.
-int ReadUnitFile();
+// "Cnf_Unit.txt" into UnitTab; bit i of *configured (when given) is set for
+// every unit record i a line filled, so that a simulating host can size the
+// simulator's records like them.
+int ReadUnitFile(uint64_t* configured = nullptr);
 // "Cnf_Limi.txt" into limit sets 1-16 ("None" leaves a set as it is). Also used
 // by the stand-alone conversion export.
 int ReadLimitFile();

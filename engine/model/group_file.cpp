@@ -1,11 +1,24 @@
 #include "engine/model/group_file.h"
 
 #include "engine/errors/error_record.h"
+#include "engine/errors/event_record.h"
 #include "engine/model/config_files.h"
 #include "engine/model/config_reader.h"
 #include "engine/model/tables.h"
 
 namespace tavrin {
+
+namespace {
+constexpr AddrWords kNoAddress = {99, 99, 99, 99, 99};
+}
+
+AddrWords WriteAddr = kNoAddress;
+AddrWords ReadAddr = kNoAddress;
+
+void ResetGroupAddresses() {
+    WriteAddr = kNoAddress;
+    ReadAddr = kNoAddress;
+}
 
 int ReadGroupFile(int32_t g) {
     if (g < 0 || g >= kGroupCount) return static_cast<int>(ErrGroupFile);

@@ -2,9 +2,7 @@
 
 #include <cstring>
 
-#include "engine/model/config_files.h"
 #include "engine/model/tables.h"
-#include "platform/files/regular_file.h"
 
 namespace tavrin {
 
@@ -31,23 +29,7 @@ void ResetNode(NodeRec& node) {
     node.PortBaud[1] = baud[1];
 }
 
-// Creates a history file anew (read and write, emptied), closing the one that
-// an earlier initialisation left open. A link in its place is refused, so the
-// emptying can never reach a file elsewhere.
-int OpenHistoryFile(std::FILE*& file, bool wanted, const char* name, ErrorCode openCode) {
-    CloseHistoryFile(file);
-    if (!wanted) return 0;
-    file = OpenRegularFile(name, "w+", LinkRule::Refuse);
-    return file == nullptr ? static_cast<int>(openCode) : 0;
-}
-
 }  // namespace
-
-void CloseHistoryFile(std::FILE*& file) {
-    if (file == nullptr) return;
-    std::fclose(file);
-    file = nullptr;
-}
 
 void ResetSystemModel() {
     for (NodeRec& node : NodeTab) ResetNode(node);
@@ -59,22 +41,6 @@ void ResetSystemModel() {
     for (WatchEntry& e : EventWatchTable) e.Hs = e.Nd = e.Pr = e.Un = e.Ch = 99;
     std::memset(ScanDoneMask, 0xFF, sizeof ScanDoneMask);
     ScanCounter = 0;
-}
-
-int InitDCShost(int32_t host) {
-    if (host != 0) return static_cast<int>(ErrHostMax);
-    ResetSystemModel();
-    if (int r = ReadSystFile()) return r;
-    if (int r = OpenHistoryFile(HistErrorFile, HistErrorMax > 0, CnfFileNames.HistError,
-                                ErrErrorHistOpen)) {
-        return r;
-    }
-    if (int r = ReadHostFile()) return r;
-    if (int r = ReadNodeFile()) return r;
-    if (int r = ReadUnitFile()) return r;
-    if (int r = ReadLimitFile()) return r;
-    if (int r = ReadChanFile()) return r;
-    return OpenHistoryFile(HistScanFile, HistScanMax >= 1, CnfFileNames.HistScan, ErrScanHistOpen);
 }
 
 }  // namespace tavrin

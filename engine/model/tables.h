@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 
 namespace tavrin {
 
@@ -12,21 +11,16 @@ namespace tavrin {
 inline constexpr int kNodeCount = 3;
 inline constexpr int kPortCount = 6;  // two per node; index 2 x node + port
 inline constexpr int kUnitCount = 36;
-inline constexpr int kChanCount = 66;  // channels 0-65 per unit
-inline constexpr int kFragCount = 18;  // fragments per unit
+inline constexpr int kUnitsPerPort = 16;       // node 0: two CAN ports of 16 units
+inline constexpr int kSerialUnitsPerPort = 4;  // nodes 1 and 2: the unit numbers a port allows
+inline constexpr int kChanCount = 66;          // channels 0-65 per unit
+inline constexpr int kFragCount = 18;          // fragments per unit
 inline constexpr int kFragPositions = 8;
 inline constexpr int kLimitSets = 17;  // set 0 (never loaded) and sets 1-16
 inline constexpr int kLimitValues = 6;
 inline constexpr int kWatchCount = 32;
 inline constexpr int kGroupCount = 4;
 inline constexpr int kGroupMembers = 16;
-inline constexpr int kCanObjSlots = 16;
-inline constexpr int kGlobalObjCount = 4;
-inline constexpr int kOldObjCount = 128;       // one legacy CAN object per node id 0-127
-inline constexpr int kNIcanLastOpBytes = 124;  // at most 123 characters and the zero
-inline constexpr int kStringBytes = 68;        // at most 67 characters and the zero
-inline constexpr int kTimeTextBytes = 24;
-inline constexpr int kMessBytes = 12672;
 
 // State bits 2-3 of every node, port, unit and channel state word.
 inline constexpr uint32_t kStateMask = 0x0C;
@@ -135,136 +129,24 @@ struct ScanDoneRec {
     uint32_t ChanMask[16][3];  // unit u, word c / 32, bit c mod 32: channel c done
 };
 
-// A five-part address held in 32-bit words (current request, last event).
-struct AddrWords {
-    int32_t Hs, Nd, Pr, Un, Ch;
-};
-
-// Files the engine opens, by role; bare names relative to the current directory.
-struct CnfFileNamesRec {
-    const char* Syst;
-    const char* Host;
-    const char* Node;
-    const char* Unit;
-    const char* Chan;
-    const char* Limi;
-    const char* Group[8];
-    const char* ScriptIni;
-    const char* ScriptRun;
-    const char* ScriptOff;
-    const char* Dac;
-    const char* HistScan;
-    const char* HistError;
-};
-extern const CnfFileNamesRec CnfFileNames;
-
 extern HostRec HostTab;
 extern NodeRec NodeTab[kNodeCount];
 extern PortRec PortTab[kPortCount];
 extern UnitRec UnitTab[kUnitCount];
-extern UnitRec SimUnitTab[kUnitCount];
 extern SystMaxRec SystMax;
-extern int32_t HistScanMax;
-extern int32_t HistErrorMax;
-extern std::FILE* HistScanFile;
-extern std::FILE* HistErrorFile;
-extern int32_t HistErrorLines;  // error history records since the last wrap; never reset
 extern float LimitTable[kLimitSets][kLimitValues];
-extern int32_t LimitFileLoaded;  // 1 once the conversion export has read the limit file
 extern WatchEntry EventWatchTable[kWatchCount];
-extern int32_t EventWatchCursor;
-extern bool EventCursorReset;  // true until the first WaitDCSevent call of the process
-extern uint32_t EventCount;    // event values delivered since load; never reset
 extern GroupMember GroupTable[kGroupCount][kGroupMembers];
-extern ScanDoneRec ScanDoneMask[2];
-extern uint32_t UnitCanObj[kUnitCount][kCanObjSlots];
-extern uint32_t GlobalObj[kGlobalObjCount];
-extern uint32_t OldObjTab[kOldObjCount];
-// Status and label of the last CAN object write (and the reads that keep them).
-extern uint32_t NIcanLastStatus;
-extern char NIcanLastOp[kNIcanLastOpBytes];
-extern char SendString[kStringBytes];
-extern char TakeString[kStringBytes];
 
-// Words that carry values from the request path to the simulator and host replies.
-extern uint32_t StatusKeep;  // 16 at load
-extern uint32_t DataValue;
+// The system's status: its level (low byte; the busy values while a device is
+// asked), the state the caller last asked for, the count of finished scans and
+// the channels the running scan has read (both reset with the model by the
+// host initialisation), and the option word.
+extern uint32_t SystStatus;
 extern int32_t DesiredSystState;
 extern uint32_t ScanCounter;
-// The simulator's loop-back: the 16-bit value last written to the Write address.
-extern uint32_t LoopBackValue;
-
-// Out words of the status and data reads: the executor's reply words, the
-// channel start-up's readings.
-extern uint32_t StatusWord;  // 64 at load; also SendDCSstate's read of the old word
-extern uint32_t RawValue;
-
-// Words of the current request.
-extern AddrWords CurrAddress;
-extern float CurrValue;
-extern uint32_t CurrStatus;
-extern int32_t LimitCheckFlag;
-
-// Event and time words.
-extern AddrWords EventAddr;
-extern uint32_t EventData;
-extern uint32_t EventStat;  // 128 at load
-extern char ScanTimeText[kTimeTextBytes];
-extern char EventTimeText[kTimeTextBytes];
-
-// The "Write" and "Read" channels of the first group file (the simulator's
-// loop-back pair); 99 in every part until a group file names them.
-extern AddrWords WriteAddr;
-extern AddrWords ReadAddr;
-
-extern uint32_t SystStatus;
+extern ScanDoneRec ScanDoneMask[2];
 extern uint32_t SystemFlags;
-
-// Mailbox words handed out by the copy exports; only ResetCopyBuffers writes them.
-extern int32_t MailboxInts[4];
-extern float MailboxFloats[4];
-
-// The client's copies of system values, refreshed from host replies.
-extern int32_t HostTimeout;      // 5 at load: request time-out in seconds; the wait lasts half
-extern int32_t ClientHostParam;  // 1 at load
-extern int32_t FirstCallFlag;    // 0 before the first SetGetByAddress_D call, 1 after its
-                                 // set-up, 2 once a request has been taken
-
-// The server cycle: counters that report finished work (1 at load; they hand
-// out their value and skip 0 when they wrap), and the channel scan.
-extern uint32_t ReqDoneCount;
-extern uint32_t EventDoneCount;
-extern uint32_t ScanDoneCount;
-extern uint32_t ScriptDoneCount;
-extern uint32_t ScanDoneFlag;    // 1 at load: no scan cycle under way
-extern AddrWords ScanCursor;     // where the scan stands
-extern int32_t ScanStartFlag;    // 1 at load: the next scan call starts a cycle
-extern int32_t ScanResetFlag;    // 1 at load: that start resets ScanCursor
-extern int32_t PortWrapCount;    // full passes of the port search since the last SYNC
-extern int64_t CycleStartTime;   // monotonic milliseconds of the current cycle's start
-extern int32_t EventScanCursor;  // next EventWatchTable entry of the event scan
-extern int32_t EventScanFirst;   // 1 at load: the first event scan resets the cursor
-
-// The control script being run (one at a time).
-extern std::FILE* ScriptFile;
-extern int32_t ScriptReopen;     // 1 at load: open the script from its path on the next call
-extern int32_t ScriptLineCount;  // lines read since the script was opened
-extern int32_t ScriptWaitMs;     // milliseconds of the running wait, 0 = none
-extern int64_t ScriptWaitStart;  // monotonic milliseconds when the wait began
-
-// The request and response message buffers (layout in engine/requests/message.h).
-extern uint8_t RequMess[kMessBytes];
-extern uint8_t RespMess[kMessBytes];
-extern int32_t RequestCounter;  // n of the next request id 2n - 1; 1 at load
-extern int32_t MessCursor;      // write position of the message writers; 26 at load
-
-// Scan history bookkeeping and the class counts of its last pass.
-extern int32_t ScansSinceRewind;
-extern uint32_t LastScanCount;  // ScanCounter at the last record
-extern int32_t ChanCountOk;
-extern int32_t ChanCountWarn;
-extern int32_t ChanCountAlarm;
-extern int32_t ChanCountFault;
 
 // The six values of limit set `set`. A number outside 1-16 reads the all-zero
 // set 0, so a channel with a bad set number classes as alarm, never past the table.
@@ -285,13 +167,10 @@ inline constexpr uint32_t FlagCrateStart = 0x1000;
 inline constexpr uint32_t FlagNamingTree = 0x8000;
 inline constexpr uint32_t FlagAlways10000 = 0x10000;
 
-// The one-time set-up: clears the system level, the desired state and both
-// message buffers, and sets the option word.
-void InitSystemTables(int32_t a0, int32_t a1, int32_t a2, int32_t a3, int32_t a4);
+// The option word of the one-time set-up (engine/requests/system_setup.h).
 void InitSystemFlags(int32_t a0, int32_t a1, int32_t a2, int32_t a3, int32_t a4);
 
-// Runs InitSystemTables(0, 1, 0, 1, 1) once per process; every export calls it first.
-void EnsureSystemSetUp();
-bool SystemSetUpDone();
+// Every table and status word back to its load value (zero).
+void ResetSystemTables();
 
 }  // namespace tavrin

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "engine/errors/error_record.h"
 #include "engine/model/config_files.h"
 #include "engine/model/config_reader.h"
 

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "engine/errors/error_code.h"
+#include "engine/errors/error_record.h"
 #include "engine/model/tables.h"
 
 namespace tavrin {

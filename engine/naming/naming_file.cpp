@@ -9,11 +9,14 @@
 #include "engine/errors/error_record.h"
 #include "engine/model/config_files.h"
 #include "engine/model/config_reader.h"
+#include "engine/model/func_code.h"
+#include "engine/model/request_words.h"
+#include "engine/model/snapshot_reader.h"
 #include "engine/model/tables.h"
 #include "engine/naming/chan_names.h"
+#include "engine/operations/func_table.h"
 #include "engine/requests/client.h"
-#include "engine/requests/func_code.h"
-#include "engine/requests/snapshot_reader.h"
+#include "engine/requests/scan_dump.h"
 
 namespace tavrin {
 
@@ -122,22 +125,15 @@ int32_t LoadByNameTrees() {
     return 0;
 }
 
-// The codes that SetGetByName runs for every channel below a name.
+// The codes that SetGetByName runs for every channel below a name: those a
+// caller may send that address one channel, and the dump.
 bool RunsBelowName(int64_t code) {
-    switch (code) {
-        case func::WritStat:
-        case func::SendStat:
-        case func::TakeStat:
-        case func::ReadStat:
-        case func::WritData:
-        case func::SendData:
-        case func::TakeData:
-        case func::ReadData:
-        case func::ReadAll:
-            return true;
-        default:
-            return false;
-    }
+    if (code < 0 || code > func::Highest) return false;
+    const FuncCodeEntry* row = FuncRowOf(static_cast<int32_t>(code));
+    if (row == nullptr) return false;
+    constexpr uint8_t kChannel = kLevelHost | kLevelNode | kLevelPort | kLevelUnit | kLevelChan;
+    return (row->Levels == kChannel && row->Take != ClientTake::Refused) ||
+           row->Take == ClientTake::Dump;
 }
 
 // CurrAddress from a node's address path.
@@ -414,8 +410,8 @@ int32_t SetGetByName(const char* name, const int32_t* code, const int32_t* data,
             r = ClientRequest(CurrAddress.Hs, CurrAddress.Nd, CurrAddress.Pr, CurrAddress.Un,
                               CurrAddress.Ch, LimitCheckFlag == 1 ? -func::ReadAll : func::ReadAll,
                               0);
-            GetChanFromSnapshot(CurrAddress.Hs, CurrAddress.Nd, CurrAddress.Pr, CurrAddress.Un,
-                                CurrAddress.Ch, &CurrValue, &CurrStatus);
+            GetChanFromSnapshot(ReplyDump(), CurrAddress.Hs, CurrAddress.Nd, CurrAddress.Pr,
+                                CurrAddress.Un, CurrAddress.Ch, &CurrValue, &CurrStatus);
             values[i] = CurrValue;
         }
         statuses[i] = CurrStatus;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/errors/error_code.h"
+#include "engine/errors/error_record.h"
 #include "engine/model/tables.h"
 #include "engine/operations/dispatch.h"
 

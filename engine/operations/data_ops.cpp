@@ -7,6 +7,14 @@
 
 namespace tavrin {
 
+uint32_t StatusWord = 64;
+uint32_t RawValue;
+
+void ResetDataOps() {
+    StatusWord = 64;
+    RawValue = 0;
+}
+
 namespace {
 
 // A channel that cannot be placed while a string is moved: the serial family's
@@ -22,7 +30,7 @@ int WriteDCSstate(int32_t h, int32_t n, int32_t p, int32_t u, int32_t c, uint32_
     const AddrWords a{h, n, p, u, c};
     ChanPlace place;
     if (int e = ResolveChan(a, ProcField(ProcWriteDCSstate), &place)) return e;
-    if (c == kLevelNotAddressed) {
+    if (c == kLevelNone) {
         UnitOf(place).Usts = value;
     } else {
         CstsOf(place) = value;
@@ -34,9 +42,9 @@ int ReadDCSstate(int32_t h, int32_t n, int32_t p, int32_t u, int32_t c, uint32_t
     const AddrWords a{h, n, p, u, c};
     ChanPlace place;
     if (int e = ResolveChan(a, ProcField(ProcReadDCSstate), &place)) return e;
-    if (u == kLevelNotAddressed) {  // nodes 1 and 2 only: the mapping ignores their unit
+    if (u == kLevelNone) {  // nodes 1 and 2 only: the mapping ignores their unit
         *status = NodeTab[place.Node].Psts[p];
-    } else if (c == kLevelNotAddressed) {
+    } else if (c == kLevelNone) {
         *status = UnitOf(place).Usts;
     } else {
         *status = CstsOf(place);

@@ -10,6 +10,14 @@
 
 namespace tavrin {
 
+// Out words of the status and data reads: the executor's reply words, the
+// channel start-up's readings, and SendDCSstate's read of the old word.
+extern uint32_t StatusWord;  // 64 at load
+extern uint32_t RawValue;
+
+// Both words back to their load values.
+void ResetDataOps();
+
 // value into the channel's Csts, or with c = 99 into the unit's Usts. No checks.
 int WriteDCSstate(int32_t h, int32_t n, int32_t p, int32_t u, int32_t c, uint32_t value);
 // Low 16 bits of v into bits 16-31 of the channel's Csts (and StatusKeep), then

@@ -72,7 +72,7 @@ constexpr KeywordRow kCanNodeSearches[] = {
 // The search of an "IBM_PC"/"PC_SP" node: the product alone is tested.
 constexpr KeywordRow kSerialNodeSearch = {nullptr, {"SP_DEV"}, BackEndFamily::Serial};
 
-constexpr int kCanNodeSearchSpan = 16;
+constexpr int kCanNodeSearchSpan = kUnitsPerPort;  // every record of the port
 constexpr int kSerialNodeSearchSpan = 2;
 
 std::span<const KeywordRow> RowsOf(UnitOp op) {
@@ -191,7 +191,8 @@ BackEndCall CallEventBackEnd(int32_t h, int32_t n, int32_t p, int32_t u, int32_t
         call = CallIf(FamilyOf(BackEndFamily::Trunvalex).Event, h, n, p, u, c);
     }
     // Unit number 100 goes to the VORQ event back end even after the Trunvalex one.
-    if (call.Result == 0 && (u == kLevelAny || (!call.Called && UnitMatches(kVorqUnit, unit)))) {
+    if (call.Result == 0 &&
+        (u == kNotAddressed || (!call.Called && UnitMatches(kVorqUnit, unit)))) {
         BackEndCall vorq = CallIf(FamilyOf(BackEndFamily::Vorq).Event, h, n, p, u, c);
         if (vorq.Called) call = vorq;
     }

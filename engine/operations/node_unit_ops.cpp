@@ -4,7 +4,6 @@
 #include "drivers/backend.h"
 #include "engine/errors/error_record.h"
 #include "engine/model/address.h"
-#include "engine/model/host_init.h"
 #include "engine/operations/chan_access.h"
 #include "engine/operations/dispatch.h"
 #include "engine/operations/operation_texts.h"
@@ -58,7 +57,7 @@ int InitDCSnode(int32_t h, int32_t n, int32_t p) {
     int32_t node = -1, firstUnit = -1;
     // A refused address is recorded by the mapping; no table is touched.
     if (int e = GetUnitIndex(h, n, p, 0, &node, &firstUnit)) return e;
-    const AddrWords at{h, n, p, kLevelNotAddressed, kLevelNotAddressed};
+    const AddrWords at{h, n, p, kLevelNone, kLevelNone};
     NodeRec& rec = NodeTab[node];
     uint32_t& psts = rec.Psts[p];
     if (StateOf(rec.Nsts) == kStateOff)
@@ -76,7 +75,7 @@ int InitDCSnode(int32_t h, int32_t n, int32_t p) {
 }
 
 int InitDCSunit(int32_t h, int32_t n, int32_t p, int32_t u) {
-    const AddrWords at{h, n, p, u, kLevelNotAddressed};
+    const AddrWords at{h, n, p, u, kLevelNone};
     int32_t node = -1, unit = -1;
     if (GetUnitIndex(h, n, p, u, &node, &unit) != 0) {
         return RecordAt(EngineError(ProcInitDCSunit, ActStructure), at);
@@ -115,7 +114,7 @@ int InitDCSunit(int32_t h, int32_t n, int32_t p, int32_t u) {
 }
 
 int CloseDCSunit(int32_t h, int32_t n, int32_t p, int32_t u) {
-    const AddrWords at{h, n, p, u, kLevelNotAddressed};
+    const AddrWords at{h, n, p, u, kLevelNone};
     int32_t node = -1, unit = -1;
     if (int e = GetUnitIndex(h, n, p, u, &node, &unit)) {
         return RecordAt(static_cast<ErrorCode>(e) | ProcField(ProcCloseDCShost), at);
@@ -144,13 +143,13 @@ int CloseDCSnode(int32_t h, int32_t n) {
     if (int e = GetUnitIndex(h, n, 0, 0, &node, &firstUnit)) {
         return RecordAt(static_cast<ErrorCode>(e) | ProcField(ProcCloseDCSnode), {h, n, 0, 0, 99});
     }
-    const AddrWords nodeAt{h, n, kLevelNotAddressed, kLevelNotAddressed, kLevelNotAddressed};
+    const AddrWords nodeAt{h, n, kLevelNone, kLevelNone, kLevelNone};
     // Without a back end nothing is changed, not even the units.
     if (!ClosNodeHasBackEnd(node)) return RecordAt(kNoBackEndClosNode, nodeAt);
 
     // The ready units first, while their ports are still open.
     NodeRec& rec = NodeTab[node];
-    const int32_t unitsPerPort = node == 0 ? 16 : 4;
+    const int32_t unitsPerPort = node == 0 ? kUnitsPerPort : kSerialUnitsPerPort;
     for (int32_t p = 0; p < 2; ++p) {
         if (!ReadyOrEvent(rec.Psts[p])) continue;
         for (int32_t k = 0; k < unitsPerPort; ++k) {
@@ -158,7 +157,7 @@ int CloseDCSnode(int32_t h, int32_t n) {
             if (GetUnitIndex(h, n, p, k, &unitNode, &unit) != 0) continue;
             if (!ReadyOrEvent(UnitTab[unit].Usts)) continue;
             if (int r = CloseDCSunit(h, n, p, k)) {
-                return RecordAt(static_cast<ErrorCode>(r), {h, n, p, k, kLevelNotAddressed});
+                return RecordAt(static_cast<ErrorCode>(r), {h, n, p, k, kLevelNone});
             }
         }
     }
@@ -169,21 +168,6 @@ int CloseDCSnode(int32_t h, int32_t n) {
     }
     if (r != 0) RecordAt(static_cast<ErrorCode>(r), nodeAt);
     return r;
-}
-
-int CloseDCShost(int32_t h) {
-    // A closed history file is forgotten, so a second close does not close it again.
-    if (HistErrorMax > 0) CloseHistoryFile(HistErrorFile);
-    if (HistScanMax > 0) CloseHistoryFile(HistScanFile);
-    if (h != 0) return 0;
-    for (int32_t n = 0; n < kNodeCount; ++n) {
-        if (!ReadyOrEvent(NodeTab[n].Nsts)) continue;
-        if (int r = CloseDCSnode(h, n)) {
-            const AddrWords at{h, n, kLevelNotAddressed, kLevelNotAddressed, kLevelNotAddressed};
-            return RecordAt(static_cast<ErrorCode>(r), at);
-        }
-    }
-    return 0;
 }
 
 }  // namespace tavrin

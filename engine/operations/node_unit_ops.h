@@ -18,9 +18,7 @@ int InitDCSunit(int32_t h, int32_t n, int32_t p, int32_t u);
 // Stops unit u; it and its channels go back to configured.
 int CloseDCSunit(int32_t h, int32_t n, int32_t p, int32_t u);
 // Closes every ready unit of the node's ready ports, then the node's back end;
-// node and ports go back to configured.
+// node and ports go back to configured. (The host close: engine/operations/host_ops.h.)
 int CloseDCSnode(int32_t h, int32_t n);
-// Closes the history files and every ready node of host 0.
-int CloseDCShost(int32_t h);
 
 }  // namespace tavrin

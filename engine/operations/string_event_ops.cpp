@@ -12,7 +12,12 @@
 
 namespace tavrin {
 
+int32_t EventWatchCursor;
+uint32_t EventCount;
+
 namespace {
+
+bool EventCursorReset = true;  // until the first WaitDCSevent call
 
 // A caller's buffer must hold a 60-character text without quotes and its zero.
 constexpr int kCallerTextMin = 61;
@@ -30,7 +35,8 @@ void CopyStringText(char* dst, const char* src) {
 }
 
 bool AllLevelsAny(int32_t h, int32_t n, int32_t p, int32_t u, int32_t c) {
-    return h == kLevelAny && n == kLevelAny && p == kLevelAny && u == kLevelAny && c == kLevelAny;
+    return h == kNotAddressed && n == kNotAddressed && p == kNotAddressed && u == kNotAddressed &&
+           c == kNotAddressed;
 }
 
 // The address that the next list-mode WaitDCSevent uses; moves the cursor on
@@ -51,6 +57,12 @@ AddrWords NextEventAddress(const AddrWords& given) {
 }
 
 }  // namespace
+
+void ResetEventOps() {
+    EventWatchCursor = 0;
+    EventCursorReset = true;
+    EventCount = 0;
+}
 
 int SendDCSstring(int32_t h, int32_t n, int32_t p, int32_t u, int32_t c, const char* text) {
     const AddrWords a{h, n, p, u, c};

@@ -10,6 +10,15 @@
 
 namespace tavrin {
 
+// The next EventWatchTable entry of a list-mode WaitDCSevent; the first call of
+// the process starts it at 0.
+extern int32_t EventWatchCursor;
+// Event values delivered since load.
+extern uint32_t EventCount;
+
+// The cursor back to its state at load, and the count of delivered events to 0.
+void ResetEventOps();
+
 // text (zero-terminated) into SendString, then to the device.
 int SendDCSstring(int32_t h, int32_t n, int32_t p, int32_t u, int32_t c, const char* text);
 // A text from the device into TakeString and, on success, into out (at least

@@ -1,20 +1,18 @@
 #include "engine/operations/system_state.h"
 
-#include <cstring>
-
 #include "drivers/backend.h"
 #include "drivers/nican/nican_layer.h"
 #include "engine/errors/error_record.h"
+#include "engine/errors/event_record.h"
 #include "engine/model/address.h"
 #include "engine/model/group_file.h"
-#include "engine/model/host_init.h"
 #include "engine/model/tables.h"
 #include "engine/model/time_text.h"
 #include "engine/operations/chan_access.h"
 #include "engine/operations/data_ops.h"
+#include "engine/operations/host_ops.h"
 #include "engine/operations/node_unit_ops.h"
 #include "engine/operations/string_event_ops.h"
-#include "engine/requests/message.h"
 #include "platform/clock/clock.h"
 
 namespace tavrin {
@@ -22,8 +20,6 @@ namespace tavrin {
 namespace {
 
 constexpr uint32_t kKeptStatusBits = 0xFF00;
-constexpr int32_t kNodeUnitsPerPort = 16;  // node 0
-constexpr uint8_t kSyncCode = 0x80;
 
 uint32_t Level() {
     return StateOf(SystStatus);
@@ -43,7 +39,7 @@ UnitRec& UnitAt(int32_t n, int32_t p, int32_t u) {
 // KAVRA unit of a real host asks once for its events; its channels are then skipped.
 int StartUnitChans(int32_t p, int32_t u, bool* vorqEventAsked) {
     const UnitRec& unit = UnitAt(0, p, u);
-    const int32_t unitIndex = kNodeUnitsPerPort * p + u;
+    const int32_t unitIndex = kUnitsPerPort * p + u;
     int r = 0;
     for (int32_t c = 0; c < kChanCount && r == 0; ++c) {
         ChanPlace slot;
@@ -61,7 +57,7 @@ int StartUnitChans(int32_t p, int32_t u, bool* vorqEventAsked) {
             } else {
                 if (!*vorqEventAsked) {
                     *vorqEventAsked = true;
-                    r = WaitDCSevent(0, 0, p, kLevelAny, kLevelAny, &EventData, &EventStat);
+                    r = WaitDCSevent(0, 0, p, kNotAddressed, kNotAddressed, &EventData, &EventStat);
                 }
                 break;
             }
@@ -72,7 +68,7 @@ int StartUnitChans(int32_t p, int32_t u, bool* vorqEventAsked) {
 
 }  // namespace
 
-int SetSystState(int32_t desired) {
+int SetSystState(int32_t desired, ChansStartRec* start) {
     int r = 0;
     switch (desired & kStateMask) {
         case 0:
@@ -88,7 +84,7 @@ int SetSystState(int32_t desired) {
             if (Level() == kStateConfigured && r == 0) r = OpenSystUnits();
             if ((desired & kStateMask) == kStateEvent && Level() == kStateReady && r == 0 &&
                 (desired & kReadModeMask) == kReadPeriodic) {
-                r = StartSystChans();
+                r = StartSystChans(start);
             }
             break;
     }
@@ -98,7 +94,6 @@ int SetSystState(int32_t desired) {
 int OpenSystNodes() {
     int r = InitDCShost(0);
     if (r == 0) {
-        std::memset(RespMess + kMessHeaderBytes, 0, kMessBytes - kMessHeaderBytes);
         for (int32_t n = 0; n < kNodeCount && r == 0; ++n) {
             const NodeRec& node = NodeTab[n];
             for (int32_t p = 0; p < 2 && r == 0; ++p) {
@@ -119,7 +114,7 @@ int OpenSystUnits() {
     for (int32_t n = 0; n < kNodeCount && r == 0; ++n) {
         for (int32_t p = 0; p < 2 && r == 0; ++p) {
             if (StateOf(NodeTab[n].Psts[p]) != kStateReady) continue;
-            const int32_t units = n == 0 ? kNodeUnitsPerPort : 1;
+            const int32_t units = n == 0 ? kUnitsPerPort : 1;
             for (int32_t k = 0; k < units && r == 0; ++k) {
                 const int32_t u = n == 0 ? k : p;
                 if (StateOf(UnitAt(n, p, u).Usts) == kStateConfigured) r = InitDCSunit(0, n, p, u);
@@ -130,7 +125,7 @@ int OpenSystUnits() {
     return r;
 }
 
-int StartSystChans() {
+int StartSystChans(ChansStartRec* start) {
     int r = 0;
     for (int32_t g = 0; g < kGroupCount; ++g) {
         int e = ReadGroupFile(g);
@@ -142,11 +137,10 @@ int StartSystChans() {
     for (int32_t p = 0; p < 2 && r == 0; ++p) {
         const bool portReady = IsReady(NodeTab[0].Psts[p]);
         if ((SystemFlags & FlagVorqStart) != 0 && portReady && HostTab.Simulate == 0) {
-            GlobalObj[p] = PortTab[PortIndex(0, p)].Handle;
-            r = SendOpenFrame(p, kSyncCode, 0, 0, 0, 0, 0, 0);
+            r = SendSyncFrame(p);
         }
         if (!portReady) continue;
-        for (int32_t u = 0; u < kNodeUnitsPerPort && r == 0; ++u) {
+        for (int32_t u = 0; u < kUnitsPerPort && r == 0; ++u) {
             const uint32_t usts = UnitAt(0, p, u).Usts;
             if (!IsReady(usts) || (usts & kReadModeMask) == 0) continue;
             r = StartUnitChans(p, u, &vorqEventAsked);
@@ -160,8 +154,7 @@ int StartSystChans() {
     SetLevel(kSystChansStarted);
     const platform::TimeOfDay now = platform::LocalTime();
     FormatTimeText(ScanTimeText, now.Day, now.Hour, now.Minute, now.Second);
-    PutMessTime(RespMess, {static_cast<uint8_t>(now.Day), static_cast<uint8_t>(now.Hour),
-                           static_cast<uint8_t>(now.Minute), static_cast<uint8_t>(now.Second)});
+    if (start != nullptr) *start = ChansStartRec{true, now};
     return 0;
 }
 
@@ -170,7 +163,7 @@ int CloseSyst() {
     // Node 0: its ready units, the node, then the host.
     const NodeRec& node0 = NodeTab[0];
     for (int32_t p = 0; p < 2 && r == 0; ++p) {
-        for (int32_t u = 0; u < kNodeUnitsPerPort && r == 0; ++u) {
+        for (int32_t u = 0; u < kUnitsPerPort && r == 0; ++u) {
             if (StateOf(node0.Psts[p]) == kStateReady &&
                 StateOf(UnitAt(0, p, u).Usts) == kStateReady) {
                 r = CloseDCSunit(0, 0, p, u);
@@ -198,7 +191,7 @@ int CloseSyst() {
 
 int CloseSystForced() {
     for (int32_t p = 0; p < 2; ++p) {
-        for (int32_t u = 0; u < kNodeUnitsPerPort; ++u) CloseDCSunit(0, 0, p, u);
+        for (int32_t u = 0; u < kUnitsPerPort; ++u) CloseDCSunit(0, 0, p, u);
     }
     CloseDCSnode(0, 0);
     CloseDCShost(0);

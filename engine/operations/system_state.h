@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "platform/clock/clock.h"
+
 namespace tavrin {
 
 // Low byte values of SystStatus set here.
@@ -20,17 +22,25 @@ inline constexpr uint32_t kSystUnitsOpen = 8;
 inline constexpr uint32_t kSystChansStarted = 72;
 inline constexpr uint32_t kSystChansFailed = 73;
 
+// When the channels were started: the time of day of the start (the time the
+// executor puts into its reply), and whether a start happened at all.
+struct ChansStartRec {
+    bool Started = false;
+    platform::TimeOfDay At{};
+};
+
 // desired & 12: 0 close, 4 open the nodes, 8 also start the units, 12 as 8 and,
 // with desired & 0xC0 = 0x40, also start the channels. The result of the last
-// pass made (0 if none).
-int SetSystState(int32_t desired);
+// pass made (0 if none). A successful channel start is reported in *start.
+int SetSystState(int32_t desired, ChansStartRec* start = nullptr);
 
 // InitDCShost, then every configured port of a configured node.
 int OpenSystNodes();
 // Every configured unit on a ready port.
 int OpenSystUnits();
-// Group files, the start-up SYNC frames and the first readings of the ready channels.
-int StartSystChans();
+// Group files, the start-up SYNC frames and the first readings of the ready
+// channels; on success the time of the start into ScanTimeText and *start.
+int StartSystChans(ChansStartRec* start = nullptr);
 // Every ready unit and node, and the host; the level is 1 when any error has
 // been recorded since load.
 int CloseSyst();

@@ -5,28 +5,45 @@
 #include "display/console/console.h"
 #include "drivers/nican/nican_layer.h"
 #include "engine/errors/error_record.h"
+#include "engine/errors/event_record.h"
 #include "engine/model/address.h"
+#include "engine/model/func_code.h"
+#include "engine/model/request_words.h"
 #include "engine/model/tables.h"
 #include "engine/model/time_text.h"
 #include "engine/operations/data_ops.h"
 #include "engine/operations/string_event_ops.h"
-#include "engine/requests/func_code.h"
 #include "engine/requests/message.h"
 #include "engine/requests/scan_dump.h"
 #include "platform/clock/clock.h"
 
 namespace tavrin {
 
+AddrWords ScanCursor;
+int32_t ScanStartFlag = 1;
+int32_t ScanResetFlag = 1;
+int32_t PortWrapCount;
+int64_t CycleStartTime;
+int32_t EventScanCursor;
+int32_t EventScanFirst = 1;
+
+void ResetChannelScan() {
+    ScanCursor = AddrWords{};
+    ScanStartFlag = 1;
+    ScanResetFlag = 1;
+    PortWrapCount = 0;
+    CycleStartTime = 0;
+    EventScanCursor = 0;
+    EventScanFirst = 1;
+}
+
 namespace {
 
 // The scan covers node 0 of host 0: its two CAN ports, 16 units each, and
 // channels 0-63 of every unit (64 and 65 are never scanned).
 constexpr int kScanPorts = 2;
-constexpr int kScanUnits = 16;
 constexpr int kScanChans = 64;
 constexpr uint32_t kAllDone = 0xFFFFFFFF;
-constexpr uint8_t kNotAddressed = 100;
-constexpr int32_t kSyncCode = 0x80;  // CANopen SYNC: identifier 0x080, no data
 constexpr int32_t kSyncPauseMs = 100;
 constexpr int32_t kSyncRepeatPauseMs = 30;
 constexpr int64_t kSyncRepeatAfterSeconds = 5;
@@ -47,12 +64,6 @@ bool IsScannedUnit(const UnitRec& unit) {
 
 bool IsPeriodicOnly(uint32_t csts) {
     return (csts & kReadModeMask) == kReadPeriodic;
-}
-
-// SYNC frame on a CAN port of node 0, on the handle the port was opened with.
-int32_t SendSync(int32_t port) {
-    GlobalObj[port] = PortTab[PortIndex(0, port)].Handle;
-    return SendOpenFrame(port, kSyncCode, 0, 0, 0, 0, 0, 0);
 }
 
 int64_t SecondsSinceCycleStart() {
@@ -85,11 +96,11 @@ int32_t StartCycle() {
     ScanStartFlag = 0;
     for (int32_t port = 0; port < kScanPorts; ++port) {
         if (HostTab.Simulate == 0 && PortReady(port)) {
-            if (int32_t r = SendSync(port)) return r;
+            if (int32_t r = SendSyncFrame(port)) return r;
             platform::SleepMs(kSyncPauseMs);
         }
         ScanDoneRec& done = ScanDoneMask[port];
-        for (int32_t u = 0; u < kScanUnits; ++u) {
+        for (int32_t u = 0; u < kUnitsPerPort; ++u) {
             int32_t node = 0, unit = 0;
             if (GetUnitIndex(0, 0, port, u, &node, &unit) != 0) continue;
             UnitRec& rec = UnitTab[unit];
@@ -136,7 +147,7 @@ bool FindReadyPort() {
 // Unit + 1 in channel-major order: past unit 15 the channel advances, past
 // channel 63 the port.
 void AdvanceCursor() {
-    if (++ScanCursor.Un < kScanUnits) return;
+    if (++ScanCursor.Un < kUnitsPerPort) return;
     ScanCursor.Un = 0;
     if (++ScanCursor.Ch < kScanChans) return;
     ScanCursor.Ch = 0;
@@ -229,7 +240,7 @@ int32_t ScanChannels(uint32_t* scanDoneFlag) {
     } else {
         bool portFound = FindReadyPort();
         if (portFound && SyncRepeatDue()) {
-            r = SendSync(ScanCursor.Pr);
+            r = SendSyncFrame(ScanCursor.Pr);
             if (r != 0) return r;
             PortWrapCount = 0;
             platform::SleepMs(kSyncRepeatPauseMs);

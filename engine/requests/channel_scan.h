@@ -8,7 +8,22 @@
 
 #include <cstdint>
 
+#include "engine/errors/error_record.h"
+
 namespace tavrin {
+
+// Where the scan stands, and its cycle (ScanDoneMask, the channels read, is
+// part of the system status in engine/model/tables.h).
+extern AddrWords ScanCursor;
+extern int32_t ScanStartFlag;    // 1 at load: the next scan call starts a cycle
+extern int32_t ScanResetFlag;    // 1 at load: that start resets ScanCursor
+extern int32_t PortWrapCount;    // full passes of the port search since the last SYNC
+extern int64_t CycleStartTime;   // monotonic milliseconds of the current cycle's start
+extern int32_t EventScanCursor;  // next EventWatchTable entry of the event scan
+extern int32_t EventScanFirst;   // 1 at load: the first event scan resets the cursor
+
+// The scan's words back to their load values.
+void ResetChannelScan();
 
 // One call of the scan. Sets *scanDoneFlag to 1 when the cycle has ended.
 // Returns 0 or an ErrorCode (recorded at CurrAddress, the scan position,

@@ -2,27 +2,42 @@
 
 #include <climits>
 
+#include "display/console/error_display.h"
+#include "drivers/backend.h"
+#include "engine/errors/error_history.h"
 #include "engine/errors/error_record.h"
-#include "engine/errors/error_texts.h"
+#include "engine/errors/event_record.h"
+#include "engine/model/address.h"
 #include "engine/model/bytes.h"
+#include "engine/model/func_code.h"
+#include "engine/model/request_words.h"
+#include "engine/model/scan_history.h"
+#include "engine/model/snapshot_reader.h"
 #include "engine/model/tables.h"
 #include "engine/model/time_text.h"
-#include "engine/requests/func_code.h"
+#include "engine/operations/func_table.h"
 #include "engine/requests/message.h"
-#include "engine/requests/scan_history.h"
+#include "engine/requests/scan_dump.h"
 #include "engine/requests/server_cycle.h"
-#include "engine/requests/snapshot_reader.h"
+#include "engine/requests/system_setup.h"
 #include "platform/clock/clock.h"
 
 namespace tavrin {
 
+int32_t HostTimeout = 5;
+int32_t ClientHostParam = 1;
+int32_t FirstCallFlag;
+
+void ResetClient() {
+    HostTimeout = 5;
+    ClientHostParam = 1;
+    FirstCallFlag = 0;
+}
+
 namespace {
 
-constexpr int32_t kNotAddressed = 100;
-constexpr int32_t kNoLevel = 99;  // the lower levels of SystStat and SystInfo
 // A level outside the byte its message field holds.
 constexpr ErrorCode ErrLevelTooLarge = EngineError(ProcGetScanInfo, ActStructure);  // 0x8c101
-constexpr int kOffEventStatus = 30;
 constexpr uint32_t kEventDelivered = 0x8C;  // Csts & 0xCC: new event value, read mode event
 constexpr uint32_t kScanHistoryMask = 8;    // the scan history lists the ready channels
 constexpr int32_t kLocalInfoFrom = 10;      // SystInfo data answered without a request
@@ -52,7 +67,7 @@ void TakeOverReplyError(ErrorCode code, uint32_t addr) {
 
 // The system values a host reply carries. The day byte of a SystStat reply is
 // 0 when the reply carries no time; ScanTimeText then keeps its text.
-void TakeOverHostReply(int32_t code) {
+void TakeOverHostReply(ReplyKind kind) {
     HostReplyRec reply = ReadHostReply();
     SystStatus = reply.SystStatus;
     HostTimeout = reply.TimeoutSec;
@@ -60,7 +75,7 @@ void TakeOverHostReply(int32_t code) {
     ScanCounter = reply.ScanCounter;
     HistScanMax = reply.HistScanMax;
     HistErrorMax = reply.HistErrorMax;
-    if (code == func::SystInfo) {
+    if (kind == ReplyKind::HostMaxima) {
         SystMax.HostMAX = reply.Maxima[0];
         SystMax.NodeMAX = reply.Maxima[1];
         SystMax.PortMAX = reply.Maxima[2];
@@ -68,7 +83,34 @@ void TakeOverHostReply(int32_t code) {
         SystMax.ChanMAX = reply.Maxima[4];
     }
     MessTimeRec time = GetMessTime(RespMess);
-    if (code == func::SystStat && time.Day != 0) TimeTextOfMessTime(ScanTimeText, time);
+    if (kind == ReplyKind::SystemState && time.Day != 0) TimeTextOfMessTime(ScanTimeText, time);
+}
+
+ReplyKind ReplyKindOf(int32_t code) {
+    const FuncCodeEntry* row = FuncRowOf(code);
+    return row != nullptr ? row->Reply : ReplyKind::Unknown;
+}
+
+// A request's address: the levels its row carries, the others not addressed
+// (the lower levels of a system request: none).
+AddrWords LevelsOf(const FuncCodeEntry& row, int32_t h, int32_t n, int32_t p, int32_t u,
+                   int32_t c) {
+    const int32_t other = row.SystemLevels ? kLevelNone : kNotAddressed;
+    auto level = [&](uint8_t bit, int32_t given) { return (row.Levels & bit) ? given : other; };
+    return AddrWords{level(kLevelHost, h), level(kLevelNode, n), level(kLevelPort, p),
+                     level(kLevelUnit, u), level(kLevelChan, c)};
+}
+
+int32_t DataOf(const FuncCodeEntry& row, int32_t callerData) {
+    switch (row.Data) {
+        case SentData::Caller:
+            return callerData;
+        case SentData::One:
+            return 1;
+        case SentData::None:
+            break;
+    }
+    return 0;
 }
 
 // Server cycles until the request is done, a scan cycle or an event ended, a
@@ -141,13 +183,14 @@ int32_t CheckRespMess(int32_t host, int32_t node, int32_t port, int32_t unit, in
         r = static_cast<int32_t>(ErrMessWrongParams);
     } else {
         *word = GetDataWord(RespMess);
-        if (code == func::TakeStri) {
+        const ReplyKind kind = ReplyKindOf(code);
+        if (kind == ReplyKind::StringOut) {
             r = TakeStringBlock(RespMess, TakeString);
-        } else if (code == func::WaitEvnt) {
+        } else if (kind == ReplyKind::Event) {
             MessAddr info = GetInfoAddr(RespMess);
             EventAddr = AddrWords{info.Hs, info.Nd, info.Pr, info.Un, info.Ch};
             EventData = GetDataWord(RespMess);
-            EventStat = GetLe32(&RespMess[kOffEventStatus]);
+            EventStat = GetEventStatus(RespMess);
             *word = EventStat;
         }
     }
@@ -183,16 +226,16 @@ int32_t ClientSendRequMess(int32_t code) {
     if (eventFound) ShowDCSevent(10, 22);
 
     ErrorCode replyError = GetMessErrorCode(RespMess);
-    int32_t replyCode = GetFuncCode(RespMess);
+    const ReplyKind kind = ReplyKindOf(GetFuncCode(RespMess));
     if ((replyError & 0xFF) != 0) {
         result = static_cast<int32_t>(replyError);
         TakeOverReplyError(replyError, GetMessErrorAddr(RespMess));
-    } else if (replyCode == func::InitHost || replyCode == func::ClosHost ||
-               replyCode == func::SystStat || replyCode == func::SystInfo) {
-        TakeOverHostReply(replyCode);
-    } else if (replyCode == func::ReadAll) {
+    } else if (kind == ReplyKind::Host || kind == ReplyKind::HostMaxima ||
+               kind == ReplyKind::SystemState) {
+        TakeOverHostReply(kind);
+    } else if (kind == ReplyKind::Dump) {
         TimeTextOfMessTime(ScanTimeText, GetMessTime(RespMess));
-    } else if (replyCode == func::WaitEvnt) {
+    } else if (kind == ReplyKind::Event) {
         TimeTextOfMessTime(EventTimeText, GetMessTime(RespMess));
     }
     return result;
@@ -210,17 +253,18 @@ int32_t ClientRequest(int32_t host, int32_t node, int32_t port, int32_t unit, in
 
     PutMessLength(RequMess, kRequestLength);
     PutTargetAddr(RequMess, ToMessAddr(host, node, port, unit, chan));
-    PutInfoAddr(RequMess, MessAddr{kNoLevel, 0, kNoLevel, 0, 0});
+    PutInfoAddr(RequMess, MessAddr{kLevelNone, 0, kLevelNone, 0, 0});
     RequMess[OffMessErrorCode] = 0;
     RequMess[OffMessErrorCode + 1] = 0;
     PutDataWord(RequMess, static_cast<uint32_t>(data));
 
-    if (code == func::ReadAll) {
+    const ReplyKind kind = ReplyKindOf(code);
+    if (kind == ReplyKind::Dump) {
         if (limits) return ClientSendRequMess(func::ReadAllLim);
-        int32_t r = ClientSendRequMess(func::ReadAll);
-        return r != 0 ? r : WriteScanHistory(kScanHistoryMask);
+        int32_t r = ClientSendRequMess(code);
+        return r != 0 ? r : WriteReplyScanHistory(kScanHistoryMask);
     }
-    if (code == func::SendStri) {
+    if (kind == ReplyKind::StringIn) {
         if (int32_t r = PutStringBlock(RequMess, SendString)) return r;
     }
     return ClientSendRequMess(code);
@@ -253,70 +297,54 @@ int32_t SetGetByAddress(const int32_t* host, const int32_t* node, const int32_t*
     } else {
         LimitCheckFlag = 0;
     }
-    if (fc == func::SystStat) DesiredSystState = dw;
+    const FuncCodeEntry* row = FuncRowOf(fc);
+    const ClientTake take = row != nullptr ? row->Take : ClientTake::Refused;
+    if (take == ClientTake::DesiredState) DesiredSystState = dw;
 
+    // The request of the row: its levels and data word.
+    AddrWords a{};
+    if (row != nullptr) a = LevelsOf(*row, h, n, p, u, c);
+    auto send = [&]() { return ClientRequest(a.Hs, a.Nd, a.Pr, a.Un, a.Ch, fc, DataOf(*row, dw)); };
     uint32_t word = 0;
-    const int32_t NA = kNotAddressed;
-    switch (fc) {
-        case func::InitHost:
-        case func::ClosHost:
-            r = ClientRequest(h, NA, NA, NA, NA, fc, 0);
+    auto sendAndCheck = [&]() {
+        int32_t result = send();
+        return result != 0 ? result : CheckRespMess(a.Hs, a.Nd, a.Pr, a.Un, a.Ch, fc, &word);
+    };
+    switch (take) {
+        case ClientTake::SystemLevel:
+            r = send();
             st = SystStatus;
             break;
-        case func::InitNode:
-            r = ClientRequest(h, n, p, NA, NA, fc, 0);
-            st = SystStatus;
+        case ClientTake::Nothing:
+            r = send();
             break;
-        case func::InitUnit:
-        case func::ClosUnit:
-            r = ClientRequest(h, n, p, u, NA, fc, 0);
-            st = SystStatus;
-            break;
-        case func::ClosNode:
-            r = ClientRequest(h, n, NA, NA, NA, fc, 0);
-            st = SystStatus;
-            break;
-        case func::WritStat:
-        case func::SendStat:
-            r = ClientRequest(h, n, p, u, c, fc, dw);
-            st = SystStatus;
-            break;
-        case func::TakeStat:
-        case func::ReadStat:
-            r = ClientRequest(h, n, p, u, c, fc, 0);
-            if (r == 0) r = CheckRespMess(h, n, p, u, c, fc, &word);
+        case ClientTake::ReplyStatus:
+            r = sendAndCheck();
             st = word;
             break;
-        case func::WritData:
-        case func::SendData:
-            r = ClientRequest(h, n, p, u, c, fc, dw);
-            break;
-        case func::TakeData:
-        case func::ReadData:
-            r = ClientRequest(h, n, p, u, c, fc, 0);
-            if (r == 0) r = CheckRespMess(h, n, p, u, c, fc, &word);
+        case ClientTake::ReplyValue:
+            r = sendAndCheck();
             if (r == 0) v = static_cast<float>(word);
             break;
-        case func::WaitEvnt:
-            r = ClientRequest(h, NA, NA, NA, NA, fc, 1);
-            if (r == 0) r = CheckRespMess(h, NA, NA, NA, NA, fc, &word);
+        case ClientTake::Event:
+            r = sendAndCheck();
             if (r == 0 && (word & 0xCC) == kEventDelivered) {
                 v = static_cast<float>(EventData);
                 st = word;
             }
             break;
-        case func::SystStat:
+        case ClientTake::DesiredState:
             if (dw == 0 || dw == 4 || dw == 8 || dw == 12 || dw == kSystStateScan) {
-                r = ClientRequest(h, kNoLevel, kNoLevel, kNoLevel, kNoLevel, fc, dw);
+                r = send();
                 if (r == 0 && dw != 0 && dw != kSystStateScan) st = static_cast<uint32_t>(dw);
                 if (r == 0 && dw == kSystStateScan) SetTimeTextNow(ScanTimeText);
             } else {
                 r = static_cast<int32_t>(ErrUnknownDesiredState);
             }
             break;
-        case func::SystInfo:
+        case ClientTake::SystemInfo:
             if (static_cast<uint32_t>(dw) < kLocalInfoFrom) {
-                r = ClientRequest(h, kNoLevel, kNoLevel, kNoLevel, kNoLevel, fc, dw);
+                r = send();
                 if (r == 0 && dw == 0) {
                     st = SystStatus;
                     v = static_cast<float>(HostTimeout);
@@ -327,20 +355,20 @@ int32_t SetGetByAddress(const int32_t* host, const int32_t* node, const int32_t*
                 st = LocalSystInfo(static_cast<uint32_t>(dw), h);
             }
             break;
-        case func::ReadAll:
-            r = ClientRequest(NA, NA, NA, NA, NA, LimitCheckFlag ? -fc : fc, 0);
+        case ClientTake::Dump:
+            r = ClientRequest(a.Hs, a.Nd, a.Pr, a.Un, a.Ch, LimitCheckFlag ? -fc : fc, 0);
             break;
-        case func::HostTime:
+        case ClientTake::HostTime:
             v = static_cast<float>(HostTimeout);
             st = static_cast<uint32_t>(ClientHostParam);
             break;
-        case func::ScanChan:
-            GetChanFromSnapshot(h, n, p, u, c, &v, &st);  // records its own failures
+        case ClientTake::Snapshot:
+            GetChanFromSnapshot(ReplyDump(), h, n, p, u, c, &v, &st);  // records its own failures
             break;
-        case func::GrupChan:
-            GetGroupMember(c, dw, &v, &st);
+        case ClientTake::GroupMember:
+            GetGroupMember(ReplyDump(), c, dw, &v, &st);
             break;
-        default:
+        case ClientTake::Refused:
             r = static_cast<int32_t>(ErrUnknownFunct);
             break;
     }

@@ -7,6 +7,15 @@
 
 namespace tavrin {
 
+// The client's copies of system values, refreshed from host replies.
+extern int32_t HostTimeout;      // 5 at load: request time-out in seconds; the wait lasts half
+extern int32_t ClientHostParam;  // 1 at load
+extern int32_t FirstCallFlag;    // 0 before the first SetGetByAddress_D call, 1 after its
+                                 // set-up, 2 once a request has been taken
+
+// The three words back to their load values.
+void ResetClient();
+
 // One request by function code and address: value, status word and error code
 // out; returns the error code. A negative code is used by its absolute value
 // and makes ReadAll a ReadAllLim. Codes 160, 164 and 168 and SystInfo data of

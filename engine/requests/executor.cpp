@@ -1,28 +1,28 @@
 #include "engine/requests/executor.h"
 
+#include "drivers/backend.h"
 #include "engine/errors/error_record.h"
-#include "engine/model/bytes.h"
+#include "engine/model/address.h"
 #include "engine/model/config_files.h"
-#include "engine/model/host_init.h"
+#include "engine/model/request_words.h"
 #include "engine/model/tables.h"
 #include "engine/operations/data_ops.h"
-#include "engine/operations/node_unit_ops.h"
-#include "engine/operations/string_event_ops.h"
+#include "engine/operations/func_table.h"
 #include "engine/operations/system_state.h"
-#include "engine/requests/func_code.h"
+#include "engine/requests/client.h"
 #include "engine/requests/message.h"
 #include "engine/requests/scan_dump.h"
+#include "platform/clock/clock.h"
 
 namespace tavrin {
 
-namespace {
+uint32_t DataValue;
 
-// Busy values of SystStatus while a device is being talked to.
-constexpr uint32_t kBusySend = 28;
-constexpr uint32_t kBusyTake = 76;
-constexpr uint32_t kBusyEvent = 140;
-constexpr uint8_t kNotAddressed = 100;
-constexpr int kOffEventStatus = 30;
+void ResetExecutor() {
+    DataValue = 0;
+}
+
+namespace {
 
 // A system that is up (state bits 8 or 12) shows the busy value while the
 // operation runs and is idle (8) afterwards; at any other level SystStatus
@@ -44,145 +44,108 @@ void WriteHostReplyOf(int32_t host, bool withMaxima) {
     WriteHostReply(HasHostRecord(host) ? HostTab : HostRec{}, withMaxima);
 }
 
-// Marks the InfoAddr levels that the request does not address.
-void MarkInfoNotAddressed(bool chan, bool unit, bool port) {
+// Marks the InfoAddr levels below the node that the request does not address.
+void MarkInfoNotAddressed(uint8_t levels) {
     MessAddr info = GetInfoAddr(RespMess);
-    if (chan) info.Ch = kNotAddressed;
-    if (unit) info.Un = kNotAddressed;
-    if (port) info.Pr = kNotAddressed;
+    if ((levels & kLevelChan) == 0) info.Ch = kNotAddressed;
+    if ((levels & kLevelUnit) == 0) info.Un = kNotAddressed;
+    if ((levels & kLevelPort) == 0) info.Pr = kNotAddressed;
     PutInfoAddr(RespMess, info);
 }
 
-int32_t Dispatch(int32_t code, int32_t h, int32_t n, int32_t p, int32_t u, int32_t c,
-                 uint32_t data) {
-    switch (code) {
-        case func::InitHost: {
-            int32_t r = HasHostRecord(h) ? InitDCShost(h) : ErrHostMax;
-            WriteHostReplyOf(h, false);
-            return r;
-        }
-        case func::InitNode: {
-            int32_t r = InitDCSnode(h, n, p);
-            MarkInfoNotAddressed(true, true, false);
-            return r;
-        }
-        case func::InitUnit: {
-            int32_t r = InitDCSunit(h, n, p, u);
-            MarkInfoNotAddressed(true, false, false);
-            return r;
-        }
-        case func::WritStat: {
-            StatusKeep = data;
-            int32_t r = WriteDCSstate(h, n, p, u, c, data);
-            PutMessLength(RespMess, kOneWordLength);
-            return r;
-        }
-        case func::SendStat: {
-            int32_t r = RunBusy(kBusySend, [&] { return SendDCSstate(h, n, p, u, c, data); });
-            PutMessLength(RespMess, kOneWordLength);
-            return r;
-        }
-        case func::TakeStat: {
-            int32_t r =
-                RunBusy(kBusyTake, [&] { return TakeDCSstate(h, n, p, u, c, &StatusWord); });
-            PutMessLength(RespMess, kOneWordLength);
-            PutDataWord(RespMess, StatusWord >> 16);  // the device status value only
-            return r;
-        }
-        case func::ReadStat: {
-            int32_t r = ReadDCSstate(h, n, p, u, c, &StatusWord);
-            PutMessLength(RespMess, kOneWordLength);
-            PutDataWord(RespMess, StatusWord);
-            return r;
-        }
-        case func::WritData: {
-            DataValue = data;
-            int32_t r = WriteDCSdata(h, n, p, u, c, DataValue);
-            PutMessLength(RespMess, kOneWordLength);
-            return r;
-        }
-        case func::SendData: {
-            int32_t r = RunBusy(kBusySend, [&] {
-                DataValue = data;
-                return SendDCSdata(h, n, p, u, c, DataValue);
-            });
-            PutMessLength(RespMess, kOneWordLength);
-            return r;
-        }
-        case func::TakeData: {
-            int32_t r = RunBusy(kBusyTake, [&] { return TakeDCSdata(h, n, p, u, c, &RawValue); });
-            PutMessLength(RespMess, kOneWordLength);
-            PutDataWord(RespMess, RawValue);
-            return r;
-        }
-        case func::ReadData: {
-            int32_t r = ReadDCSdata(h, n, p, u, c, &RawValue);
-            PutMessLength(RespMess, kOneWordLength);
-            PutDataWord(RespMess, RawValue);
-            return r;
-        }
-        case func::SendStri:
-            return RunBusy(kBusySend, [&] {
-                int32_t r = TakeStringBlock(RequMess, SendString);
-                return r != 0 ? r : SendDCSstring(h, n, p, u, c, SendString);
-            });
-        case func::TakeStri:
-            return RunBusy(kBusyTake, [&] {
-                int32_t r = TakeDCSstring(h, n, p, u, c, TakeString);
-                return r != 0 ? r : PutStringBlock(RespMess, TakeString);
-            });
-        case func::WaitEvnt: {
-            uint32_t value = 0, status = 0;
-            int32_t r =
-                RunBusy(kBusyEvent, [&] { return WaitDCSevent(h, n, p, u, c, &value, &status); });
-            PutMessLength(RespMess, kEventReplyLength);
-            PutDataWord(RespMess, r == 0 ? value : 0);
-            PutLe32(&RespMess[kOffEventStatus], r == 0 ? status : 0);
-            return r;
-        }
-        case func::ClosUnit: {
-            int32_t r = CloseDCSunit(h, n, p, u);
-            MarkInfoNotAddressed(true, false, false);
-            return r;
-        }
-        case func::ClosNode: {
-            int32_t r = CloseDCSnode(h, n);
-            MarkInfoNotAddressed(true, true, true);
-            return r;
-        }
-        case func::ClosHost: {
-            int32_t r = HasHostRecord(h) ? CloseDCShost(h) : ErrHostMax;
-            WriteHostReplyOf(h, false);
-            return r;
-        }
-        case func::SystStat: {
-            int32_t r = HasHostRecord(h) ? SetSystState(RequMess[OffDataWord]) : ErrHostMax;
-            WriteHostReplyOf(h, false);
-            if (HasHostRecord(h)) HostTimeout = HostTab.TimeoutSec & 0xFF;
-            return r;
-        }
-        case func::SystInfo:
-            WriteHostReplyOf(h, true);
-            return HasHostRecord(h) ? 0 : static_cast<int32_t>(ErrHostMax);
-        case func::ReadAll:
-            return GetScanInfo();
-        case func::MoveStri:
-            return MoveDCSstring(h, n, p, u, c, TakeString);
-        default:
-            return static_cast<int32_t>(ErrFunctionUnknown);
+MessTimeRec MessTimeOf(const platform::TimeOfDay& t) {
+    return MessTimeRec{static_cast<uint8_t>(t.Day), static_cast<uint8_t>(t.Hour),
+                       static_cast<uint8_t>(t.Minute), static_cast<uint8_t>(t.Second)};
+}
+
+uint32_t* ReadWordOf(const FuncCodeEntry& row, uint32_t* none) {
+    switch (row.Read) {
+        case ReadWord::StatusWord:
+            return &StatusWord;
+        case ReadWord::RawValue:
+            return &RawValue;
+        case ReadWord::None:
+            break;
     }
+    return none;
+}
+
+// Runs the request of `row` at address a with its data word and writes what
+// the reply carries besides the echo. Returns the result.
+int32_t RunAndAnswer(const FuncCodeEntry& row, const AddrWords& a, uint32_t data) {
+    if (row.Reply == ReplyKind::Unknown) return static_cast<int32_t>(ErrFunctionUnknown);
+    if (row.Keep == KeptWord::StatusKeep) StatusKeep = data;
+    if (row.Keep == KeptWord::DataValue) DataValue = data;
+    const bool host = HasHostRecord(a.Hs);
+    uint32_t other = 0, status = 0;
+    uint32_t* word = ReadWordOf(row, &other);
+    ChansStartRec start;
+
+    auto operate = [&]() -> int32_t {
+        if (row.NeedsHost && !host) return static_cast<int32_t>(ErrHostMax);
+        if (row.Reply == ReplyKind::StringIn) {
+            if (int32_t r = TakeStringBlock(RequMess, SendString)) return r;
+        }
+        int32_t r = 0;
+        if (row.Operation != nullptr) {
+            r = row.Operation(a, data, word, &status);
+        } else if (row.Reply == ReplyKind::SystemState) {
+            r = SetSystState(static_cast<uint8_t>(data), &start);
+        } else if (row.Reply == ReplyKind::Dump || row.Reply == ReplyKind::LimitDump) {
+            r = GetScanInfo();
+        }
+        if (r == 0 && row.Reply == ReplyKind::StringOut) r = PutStringBlock(RespMess, TakeString);
+        return r;
+    };
+    const int32_t r = row.Busy != 0 ? RunBusy(row.Busy, operate) : operate();
+
+    switch (row.Reply) {
+        case ReplyKind::Marks:
+            MarkInfoNotAddressed(row.Levels);
+            break;
+        case ReplyKind::OneWord:
+            PutMessLength(RespMess, kOneWordLength);
+            break;
+        case ReplyKind::DeviceState:
+            PutMessLength(RespMess, kOneWordLength);
+            PutDataWord(RespMess, *word >> 16);  // the device status value only
+            break;
+        case ReplyKind::Word:
+            PutMessLength(RespMess, kOneWordLength);
+            PutDataWord(RespMess, *word);
+            break;
+        case ReplyKind::Event:
+            PutMessLength(RespMess, kEventReplyLength);
+            PutDataWord(RespMess, r == 0 ? *word : 0);
+            PutEventStatus(RespMess, r == 0 ? status : 0);
+            break;
+        case ReplyKind::Host:
+        case ReplyKind::HostMaxima:
+            WriteHostReplyOf(a.Hs, row.Reply == ReplyKind::HostMaxima);
+            break;
+        case ReplyKind::SystemState:
+            WriteHostReplyOf(a.Hs, false);
+            if (host) HostTimeout = HostTab.TimeoutSec & 0xFF;
+            // The reply carries the time the channels were started.
+            if (start.Started) PutMessTime(RespMess, MessTimeOf(start.At));
+            break;
+        default:  // the echo, the string blocks and the dump need nothing more
+            break;
+    }
+    return r;
 }
 
 }  // namespace
 
 int32_t ExecRequMess() {
-    int32_t code = GetFuncCode(RequMess);
-    LimitCheckFlag = code == func::ReadAllLim ? 1 : 0;
-    if (code == func::ReadAllLim) code = func::ReadAll;
+    const FuncCodeEntry* row = FuncRowOf(GetFuncCode(RequMess));
+    LimitCheckFlag = row != nullptr && row->Reply == ReplyKind::LimitDump ? 1 : 0;
 
     EchoRequestIntoReply();
     MessAddr a = GetTargetAddr(RequMess);
-    int32_t result = Dispatch(code, a.Hs, a.Nd, a.Pr, a.Un, a.Ch, GetDataWord(RequMess));
+    int32_t result = row != nullptr
+                         ? RunAndAnswer(*row, {a.Hs, a.Nd, a.Pr, a.Un, a.Ch}, GetDataWord(RequMess))
+                         : static_cast<int32_t>(ErrFunctionUnknown);
 
     if (result > 0) {
         SetDCSerror(static_cast<ErrorCode>(result), a.Hs, a.Nd, a.Pr, a.Un, a.Ch);

@@ -6,6 +6,10 @@
 
 namespace tavrin {
 
+// The data word of the last WritData or SendData request.
+extern uint32_t DataValue;
+void ResetExecutor();
+
 // Executes the pending request. Returns the operation's result: 0, a positive
 // ErrorCode (recorded at the request's address and carried in the reply), or
 // the negative result TakeDCSdata passes on for a delivered other channel

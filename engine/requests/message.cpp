@@ -2,11 +2,25 @@
 
 #include <cstring>
 
+#include "engine/errors/error_history.h"
 #include "engine/model/bytes.h"
-#include "engine/requests/func_code.h"
-#include "engine/requests/value_code.h"
+#include "engine/model/scan_history.h"
+#include "engine/model/value_code.h"
+#include "engine/operations/func_table.h"
 
 namespace tavrin {
+
+MessBuffer RequMess;
+MessBuffer RespMess;
+int32_t RequestCounter = 1;
+int32_t MessCursor = kMessHeaderBytes;
+
+void ResetMessages() {
+    std::memset(RequMess, 0, sizeof RequMess);
+    std::memset(RespMess, 0, sizeof RespMess);
+    RequestCounter = 1;
+    MessCursor = kMessHeaderBytes;
+}
 
 namespace {
 
@@ -76,6 +90,12 @@ uint16_t GetBlockLength(const MessBuffer& m) {
 }
 void PutBlockLength(MessBuffer& m, uint16_t length) {
     PutLe16(&m[OffBlockLength], length);
+}
+uint32_t GetEventStatus(const MessBuffer& m) {
+    return GetLe32(&m[OffEventStatus]);
+}
+void PutEventStatus(MessBuffer& m, uint32_t status) {
+    PutLe32(&m[OffEventStatus], status);
 }
 
 uint8_t NextRequestId() {

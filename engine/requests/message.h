@@ -1,7 +1,7 @@
-// The request and response messages: the layout of RequMess and RespMess
-// (engine/model/tables.h), read and written field by field at fixed
-// little-endian offsets, the request id rule, the host reply, and the string
-// block that carries one text through a message.
+// The request and response messages: the buffers RequMess and RespMess and
+// their layout, read and written field by field at fixed little-endian
+// offsets, the request id rule, the host reply, and the string block that
+// carries one text through a message.
 //
 // Header, bytes 0-25, the same in both messages:
 //   0  MessId          request id (odd, 1-251); the reply carries id + 1
@@ -17,6 +17,7 @@
 //   26 DataWord  u32   data word of the request / reply word
 //   30 BlockLength u16 size of the string block
 //   32 StringBlock     one string item (value_code.h)
+// The WaitEvnt reply carries the event's status word at 30 instead.
 #pragma once
 
 #include <cstdint>
@@ -26,7 +27,17 @@
 
 namespace tavrin {
 
+inline constexpr int kMessBytes = 12672;
 using MessBuffer = uint8_t[kMessBytes];
+
+// The two messages, zero at load; every request and its reply pass through them.
+extern MessBuffer RequMess;
+extern MessBuffer RespMess;
+extern int32_t RequestCounter;  // n of the next request id 2n - 1; 1 at load
+extern int32_t MessCursor;      // write position of the message writers; 26 at load
+
+// Both buffers, the counter and the cursor back to their load values.
+void ResetMessages();
 
 inline constexpr int OffMessId = 0;
 inline constexpr int OffMessLength = 1;
@@ -40,6 +51,7 @@ inline constexpr int kMessHeaderBytes = 26;
 inline constexpr int OffDataWord = 26;
 inline constexpr int OffBlockLength = 30;
 inline constexpr int OffStringBlock = 32;
+inline constexpr int OffEventStatus = 30;
 
 // The largest string block a message carries (a text of at most 59 characters).
 inline constexpr int kStringBlockMax = 60;
@@ -98,8 +110,10 @@ uint32_t GetDataWord(const MessBuffer& m);
 void PutDataWord(MessBuffer& m, uint32_t word);
 uint16_t GetBlockLength(const MessBuffer& m);
 void PutBlockLength(MessBuffer& m, uint16_t length);
+uint32_t GetEventStatus(const MessBuffer& m);
+void PutEventStatus(MessBuffer& m, uint32_t status);
 
-// Request ids. RequestCounter (tables.h) is the n of the next id 2n - 1, so
+// Request ids. RequestCounter is the n of the next id 2n - 1, so
 // ids run 1, 3, ..., 251 and start again at 1: 126 distinct ids.
 uint8_t NextRequestId();
 // n + 1, back to 1 when it exceeds 126.

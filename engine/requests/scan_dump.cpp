@@ -7,16 +7,18 @@
 #include "engine/errors/error_record.h"
 #include "engine/model/address.h"
 #include "engine/model/bytes.h"
+#include "engine/model/request_words.h"
+#include "engine/model/scan_history.h"
 #include "engine/model/tables.h"
+#include "engine/model/time_text.h"
+#include "engine/model/value_code.h"
 #include "engine/requests/message.h"
-#include "engine/requests/value_code.h"
 
 namespace tavrin {
 
 namespace {
 
 constexpr uint8_t kHostClosing = 76;
-constexpr int kUnitsPerPort = 16;
 constexpr int kUnitStateItemMax = 4;
 
 // One block at MessCursor: the length word, the children, the closing bytes.
@@ -185,6 +187,15 @@ int32_t GetScanInfo() {
                  static_cast<uint8_t>(SystMax.ChanMAX)});
     PutMessTimeFromText();
     return 0;
+}
+
+DumpBytes ReplyDump() {
+    return DumpBytes(RespMess + kMessHeaderBytes, kMessBytes - kMessHeaderBytes);
+}
+
+int32_t WriteReplyScanHistory(uint32_t mask) {
+    const MessTimeRec t = GetMessTime(RespMess);
+    return WriteScanHistory(ReplyDump(), {t.Hour, t.Minute, t.Second}, mask);
 }
 
 void GetScanUptime(uint8_t* day, uint8_t* hour, uint8_t* minute, uint8_t* second) {

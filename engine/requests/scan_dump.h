@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "engine/errors/error_code.h"
+#include "engine/model/snapshot_reader.h"
 
 namespace tavrin {
 
@@ -40,6 +41,12 @@ int32_t FillHostInfo(int32_t host);
 int32_t FillNodeInfo(int32_t host, int32_t node);
 int32_t FillPortInfo(int32_t host, int32_t node, int32_t port);
 int32_t FillUnitInfo(int32_t host, int32_t node, int32_t port, int32_t unit);
+
+// The dump RespMess holds, as the snapshot reader and the scan history take it.
+DumpBytes ReplyDump();
+// The scan-history record (engine/model/scan_history.h) of that dump, with the
+// reply's time.
+int32_t WriteReplyScanHistory(uint32_t mask);
 
 // The four MessTime bytes of RespMess. Nothing in the system calls it.
 void GetScanUptime(uint8_t* day, uint8_t* hour, uint8_t* minute, uint8_t* second);

@@ -1,13 +1,26 @@
 #include "engine/requests/server_cycle.h"
 
+#include "drivers/backend.h"
+#include "engine/model/config_files.h"
+#include "engine/model/func_code.h"
 #include "engine/model/tables.h"
 #include "engine/requests/channel_scan.h"
 #include "engine/requests/executor.h"
-#include "engine/requests/func_code.h"
 #include "engine/requests/message.h"
 #include "engine/script/control_script.h"
 
 namespace tavrin {
+
+uint32_t ReqDoneCount = 1;
+uint32_t EventDoneCount = 1;
+uint32_t ScanDoneCount = 1;
+uint32_t ScriptDoneCount = 1;
+uint32_t ScanDoneFlag = 1;
+
+void ResetServerCycle() {
+    ReqDoneCount = EventDoneCount = ScanDoneCount = ScriptDoneCount = 1;
+    ScanDoneFlag = 1;
+}
 
 namespace {
 

@@ -7,6 +7,17 @@
 
 namespace tavrin {
 
+// Counters that report finished work (1 at load; they hand out their value and
+// skip 0 when they wrap), and the flag of the channel scan's cycle.
+extern uint32_t ReqDoneCount;
+extern uint32_t EventDoneCount;
+extern uint32_t ScanDoneCount;
+extern uint32_t ScriptDoneCount;
+extern uint32_t ScanDoneFlag;  // 1 at load: no scan cycle under way
+
+// The counters and the flag back to their load values.
+void ResetServerCycle();
+
 // Mask bits of ServerCycle.
 inline constexpr int kCycleRequest = 1;    // execute the pending request
 inline constexpr int kCycleEvent = 2;      // check one entry of the event watch list

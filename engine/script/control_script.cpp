@@ -3,20 +3,24 @@
 #include <cstdio>
 #include <cstring>
 
+#include "drivers/backend.h"
 #include "engine/errors/error_record.h"
 #include "engine/model/config_reader.h"
-#include "engine/model/host_init.h"
 #include "engine/model/tables.h"
-#include "engine/operations/data_ops.h"
-#include "engine/operations/node_unit_ops.h"
-#include "engine/operations/string_event_ops.h"
-#include "engine/requests/func_code.h"
+#include "engine/operations/func_table.h"
 #include "platform/clock/clock.h"
 #include "platform/files/regular_file.h"
 
 namespace tavrin {
 
+std::FILE* ScriptFile;
+int32_t ScriptReopen = 1;
+int32_t ScriptLineCount;
+int32_t ScriptWaitMs;
+
 namespace {
+
+int64_t ScriptWaitStart;  // monotonic milliseconds when the wait began
 
 constexpr int kScriptWords = 18;
 constexpr int kScriptLineLimit = 1000;
@@ -38,17 +42,13 @@ constexpr int kWordKeyword = 7;
 constexpr int kWordData = 8;  // also the first text word of SendStri
 constexpr int kWordTextLast = 17;
 
-struct ScriptAddr {
-    int32_t Hs, Nd, Pr, Un, Ch;
-};
-
 // The first address level out of range, or 0. Every level must be a real
 // number here: 99 and 100 are refused like any other value.
-ErrorCode CheckScriptAddr(const ScriptAddr& a) {
+ErrorCode CheckScriptAddr(const AddrWords& a) {
     if (a.Hs >= 1) return ErrScriptHost;
     if (a.Nd >= 3) return ErrScriptNode;
     if (a.Pr >= 2) return ErrScriptPort;
-    if (a.Un >= (a.Nd == 0 ? 16 : 4)) return ErrScriptUnit;
+    if (a.Un >= (a.Nd == 0 ? kUnitsPerPort : kSerialUnitsPerPort)) return ErrScriptUnit;
     if (a.Ch >= kChanCount) return ErrScriptChan;
     return 0;
 }
@@ -88,73 +88,36 @@ void BuildSendText(const ConfigWords& words) {
     }
 }
 
-// Runs the operation of a request keyword; kNoOperation for the keywords that
-// run none and for an unknown keyword. Take and Read values stay here.
-int32_t RunRequest(int32_t code, const ScriptAddr& a, uint32_t data) {
-    uint32_t dropped = 0;
-    switch (code) {
-        case func::InitHost:
-            return InitDCShost(a.Hs);
-        case func::InitNode:
-            return InitDCSnode(a.Hs, a.Nd, a.Pr);
-        case func::InitUnit:
-            return InitDCSunit(a.Hs, a.Nd, a.Pr, a.Un);
-        case func::SendStat:
-            return SendDCSstate(a.Hs, a.Nd, a.Pr, a.Un, a.Ch, data);
-        case func::TakeStat:
-            return TakeDCSstate(a.Hs, a.Nd, a.Pr, a.Un, a.Ch, &dropped);
-        case func::ReadStat:
-            return ReadDCSstate(a.Hs, a.Nd, a.Pr, a.Un, a.Ch, &dropped);
-        case func::SendData:
-            return SendDCSdata(a.Hs, a.Nd, a.Pr, a.Un, a.Ch, data);
-        case func::TakeData:
-            return TakeDCSdata(a.Hs, a.Nd, a.Pr, a.Un, a.Ch, &dropped);
-        case func::ReadData:
-            return ReadDCSdata(a.Hs, a.Nd, a.Pr, a.Un, a.Ch, &dropped);
-        case func::ClosUnit:
-            return CloseDCSunit(a.Hs, a.Nd, a.Pr, a.Un);
-        case func::ClosNode:
-            return CloseDCSnode(a.Hs, a.Nd);
-        case func::ClosHost:
-            return CloseDCShost(a.Hs);
-        default:  // SystStat, SendStri, TakeStri, MoveStri and unknown keywords
-            return kNoOperation;
-    }
+// The row of a request keyword, if a script may name it.
+const FuncCodeEntry* ScriptRowOf(const char* keyword) {
+    const FuncCodeEntry* row = FuncRowOf(FuncCodeByName(keyword));
+    return row != nullptr && row->Script != ScriptUse::None ? row : nullptr;
 }
 
-// The keywords a request line may name.
-constexpr int32_t kScriptCodes[] = {func::InitHost, func::InitNode, func::InitUnit, func::SendStat,
-                                    func::TakeStat, func::ReadStat, func::SendData, func::TakeData,
-                                    func::ReadData, func::SendStri, func::TakeStri, func::ClosUnit,
-                                    func::ClosNode, func::ClosHost, func::SystStat, func::MoveStri};
-
-int32_t ScriptCodeOf(const char* keyword) {
-    int32_t code = FuncCodeByName(keyword);
-    for (int32_t c : kScriptCodes) {
-        if (c == code) return code;
-    }
-    return 0;
-}
-
-// One request line: checks the address, runs the operation and records a
-// non-zero result. Only an address failure is returned.
+// One request line: checks the address, runs the keyword's operation and
+// records a non-zero result (kNoOperation for a keyword that runs none, and
+// for an unknown keyword). Only an address failure is returned. Take and Read
+// values stay here.
 int32_t ExecuteRequestLine(const ConfigWords& words, char* out) {
     char keyword[kWordChars + 1];
     words.TextUnquoted(kWordKeyword, keyword, sizeof keyword);
-    int32_t code = ScriptCodeOf(keyword);
-    ScriptAddr a{words.DecimalUnquoted(kWordHost), words.DecimalUnquoted(kWordHost + 1),
-                 words.DecimalUnquoted(kWordHost + 2), words.DecimalUnquoted(kWordHost + 3),
-                 words.DecimalUnquoted(kWordHost + 4)};
+    const FuncCodeEntry* row = ScriptRowOf(keyword);
+    const ScriptUse use = row != nullptr ? row->Script : ScriptUse::None;
+    const AddrWords a{words.DecimalUnquoted(kWordHost), words.DecimalUnquoted(kWordHost + 1),
+                      words.DecimalUnquoted(kWordHost + 2), words.DecimalUnquoted(kWordHost + 3),
+                      words.DecimalUnquoted(kWordHost + 4)};
     if (ErrorCode bad = CheckScriptAddr(a)) {
         SetDCSerror(bad, a.Hs, a.Nd, a.Pr, a.Un, a.Ch);
         return static_cast<int32_t>(bad);
     }
-    bool textCode = code == func::SendStri || code == func::TakeStri || code == func::MoveStri;
-    if (code == func::SendStri) BuildSendText(words);
-    uint32_t data = textCode ? 0 : words.HexUnquoted(kWordData);
-    int32_t r = RunRequest(code, a, data);
+    if (use == ScriptUse::SendsText) BuildSendText(words);
+    int32_t r = kNoOperation;
+    if (use == ScriptUse::Runs) {
+        uint32_t dropped = 0;
+        r = row->Operation(a, words.HexUnquoted(kWordData), &dropped, &dropped);
+    }
     if (r != 0) SetDCSerror(static_cast<ErrorCode>(r), a.Hs, a.Nd, a.Pr, a.Un, a.Ch);
-    if (code == func::TakeStri && out != nullptr && out != TakeString) {
+    if (use == ScriptUse::TakesText && out != nullptr && out != TakeString) {
         CopyText(out, kStringBytes, TakeString);
     }
     return 0;
@@ -174,6 +137,15 @@ int32_t CloseScript() {
 }
 
 }  // namespace
+
+void ResetControlScript() {
+    if (ScriptFile != nullptr) std::fclose(ScriptFile);
+    ScriptFile = nullptr;
+    ScriptReopen = 1;
+    ScriptLineCount = 0;
+    ScriptWaitMs = 0;
+    ScriptWaitStart = 0;
+}
 
 int32_t MakeNextControl(const char* path, char* out, int32_t* line) {
     auto report = [line](int32_t count) {

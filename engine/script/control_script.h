@@ -3,8 +3,18 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 namespace tavrin {
+
+// The control script being run (one at a time).
+extern std::FILE* ScriptFile;
+extern int32_t ScriptReopen;     // 1 at load: open the script from its path on the next call
+extern int32_t ScriptLineCount;  // lines read since the script was opened
+extern int32_t ScriptWaitMs;     // milliseconds of the running wait, 0 = none
+
+// Closes an open script and puts every word back to its load value.
+void ResetControlScript();
 
 // Reads and executes the next line of the script at `path` (used only when the
 // script is opened; later calls go on with the open file). 0, or 0xa6001 (open

@@ -1,8 +1,11 @@
 #include "engine/util/mailbox.h"
 
-#include "engine/model/tables.h"
+#include "engine/model/request_words.h"
 
 namespace tavrin {
+
+int32_t MailboxInts[4];
+float MailboxFloats[4];
 
 namespace {
 

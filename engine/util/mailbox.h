@@ -5,6 +5,10 @@
 
 namespace tavrin {
 
+// The words the copy exports hand out; only ResetCopyBuffers writes them.
+extern int32_t MailboxInts[4];
+extern float MailboxFloats[4];
+
 // Zeroes the eight mailbox words, LimitCheckFlag and CurrValue. Returns 0.
 int ResetCopyBuffers();
 

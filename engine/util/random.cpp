@@ -29,6 +29,10 @@ void SeedRandom(uint32_t seed) {
     randomState = seed;
 }
 
+void ResetRandom() {
+    SeedRandom(1);
+}
+
 int32_t RandomInteger(int32_t max, int32_t samples, int32_t offset) {
     // Every draw gives a value 0 to max, so every mean lies in offset .. offset + max.
     // max 0 or below (and max + 1 overflowing) leaves no result in 0 .. max - 1,

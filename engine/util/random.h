@@ -10,6 +10,8 @@ namespace tavrin {
 // host process do not disturb the sequence.
 int32_t RandomDraw15();
 void SeedRandom(uint32_t seed);
+// The seed of load (1) again.
+void ResetRandom();
 
 // The mean of `samples` uniform draws from 0 to max, plus offset; -1 when that
 // mean is not below max (the bound is max itself, not offset + max), and -1 at

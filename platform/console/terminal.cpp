@@ -498,6 +498,13 @@ void UseConsoleTerminal(int fd) {
     GivenFd = fd;
 }
 
+void ResetConsoleTerminal() {
+    ConsoleDetach();
+    UseControllingTerminal();
+    std::memset(Cells, 0, sizeof Cells);
+    Cursor = ConsoleCursor{0, 0};
+}
+
 void UseControllingTerminal() {
     Source = TerminalSource::Controlling;
     GivenFd = -1;

@@ -71,4 +71,8 @@ bool RingTerminalBell();
 void UseConsoleTerminal(int fd);
 void UseControllingTerminal();
 
+// Detaches an attached console and goes back to the state at load: the
+// controlling terminal, an empty cell model, the cursor at (0, 0).
+void ResetConsoleTerminal();
+
 }  // namespace tavrin::platform

@@ -44,6 +44,12 @@ void ClearJournal() {
     frames.clear();
 }
 
+void ResetJournal() {
+    ClearJournal();
+    ClearFaults();
+    sequence = 0;
+}
+
 void InjectFault(const Fault& fault) {
     if (fault.Count > 0) faults.push_back(fault);
 }

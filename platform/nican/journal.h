@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/nican/virtual_bus.h"
+#include "platform/nican/control.h"
 
 namespace tavrin::nican {
 
@@ -16,5 +16,8 @@ void RecordFrame(int bus, FrameSource source, bool acknowledged, const CanFrame&
 
 // Takes the first injected fault that matches the call; false when none does.
 bool TakeFault(EntryPoint entry, uint32_t handle, const std::string& name, uint32_t* status);
+
+// Empties the journal, restarts its sequence and drops every injected fault.
+void ResetJournal();
 
 }  // namespace tavrin::nican

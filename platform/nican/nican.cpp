@@ -231,6 +231,25 @@ void HoldWritesPending(uint32_t handle, uint32_t reads) {
     if (OpenObject* object = Find(handle)) object->PendingReads = reads;
 }
 
+void ResetStandIn() {
+    const auto drop = [](const CanFrame&) {};
+    for (int bus = 0; bus < kBusCount; ++bus) {
+        BusUse& use = busUse[bus];
+        if (use.Active != nullptr) {
+            use.Active->Receive(0, drop, nullptr);
+            use.Active->Close();
+        }
+        use = BusUse{};
+        VirtualBusOf(bus).Receive(0, drop, nullptr);
+    }
+    configured.clear();
+    objects.clear();
+    handleByName.clear();
+    receiverById.clear();
+    lastHandle = 0;
+    ResetJournal();
+}
+
 }  // namespace tavrin::nican
 
 using namespace tavrin::nican;

@@ -17,6 +17,8 @@
 
 namespace tavrin::nican {
 
+inline constexpr int kBusCount = 4;  // interfaces "CAN0" to "CAN3"
+
 // Statuses this library returns.
 inline constexpr uint32_t kStatusSuccess = 0;
 inline constexpr uint32_t kStatusTimeout = 0x80000001;           // state not reached in time

@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/nican/virtual_bus.h"
+#include "platform/nican/can_frame.h"
+#include "platform/nican/nican.h"
 
 namespace tavrin::nican {
 

@@ -5,6 +5,7 @@
 
 #include "platform/nican/socketcan.h"
 #include "platform/nican/socketcan_rules.h"
+#include "platform/nican/virtual_bus.h"
 
 namespace tavrin::nican {
 

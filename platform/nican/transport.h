@@ -1,15 +1,18 @@
 // The seam between the driver's objects and a bus. The driver hands every frame
 // it sends to the transport of its interface and collects the frames the bus
-// delivers back. Two transports exist: the in-process virtual bus, and a
-// SocketCAN interface of the kernel (socketcan.h). Which one an interface uses
-// is chosen when its first object opens.
+// delivers back; the journal and injected faults sit above this seam, so they
+// work whatever transport an interface runs on. Two transports exist: the
+// in-process virtual bus (virtual_bus.h), and a SocketCAN interface of the
+// kernel (socketcan.h). Which one an interface uses is chosen when its first
+// object opens.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <vector>
 
-#include "platform/nican/virtual_bus.h"
+#include "platform/nican/can_frame.h"
+#include "platform/nican/nican.h"
 
 namespace tavrin::nican {
 

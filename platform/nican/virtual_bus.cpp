@@ -1,6 +1,8 @@
 // The in-process virtual bus: one per interface. A frame from the driver is
 // shown to every attached device in turn; their answers wait in the bus's inbox
 // until the driver collects them. With no device attached nothing acknowledges.
+#include "platform/nican/virtual_bus.h"
+
 #include <map>
 #include <utility>
 

@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
+#include <string>
 
 #include "tests/bridge/bridge_host.h"
 #include "tests/support/temp_dir.h"
@@ -96,36 +98,60 @@ TEST_F(BridgeSimpleTest, ShortOrMistypedListsAreRefusedWithNothingAppended) {
 }
 
 // The debug screens wait for a key on the controlling terminal; run them in a
-// child without one, so they return at once.
+// child without one, so they return at once. The body gives the check that
+// failed (nullptr when all held); the child hands it back through a pipe.
 template <class F>
 void WithoutTerminal(F&& body) {
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         setsid();
-        _exit(body() ? 0 : 1);
+        close(pipeFds[0]);
+        const char* failed = body();
+        if (failed != nullptr && write(pipeFds[1], failed, std::strlen(failed)) < 0) _exit(2);
+        _exit(failed == nullptr ? 0 : 1);
     }
+    close(pipeFds[1]);
+    std::string failed;
+    char buf[256];
+    for (ssize_t n; (n = read(pipeFds[0], buf, sizeof buf)) > 0;) {
+        failed.append(buf, static_cast<size_t>(n));
+    }
+    close(pipeFds[0]);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "failed: " << failed;
 }
 
 TEST_F(BridgeSimpleTest, ShowExportsAppendTheirInputsAsPassed) {
-    WithoutTerminal([&] {
+    WithoutTerminal([&]() -> const char* {
         BridgeHost child;
         DynVar in, out;
         AddInts(in, {7, -1, 26, 0, 5});
-        if (child.Call("ShowIntegers_C", in, out) != 1 || out.size() != 5) return false;
+        if (child.Call("ShowIntegers_C", in, out) != 1 || out.size() != 5) {
+            return "ShowIntegers_C gives 1 and five outputs";
+        }
         int32_t want[] = {7, -1, 26, 0, 5};
         for (size_t i = 0; i < 5; ++i) {
-            if (static_cast<IntegerVar*>(out.at(i))->getValue() != want[i]) return false;
+            if (static_cast<IntegerVar*>(out.at(i))->getValue() != want[i]) {
+                return "ShowIntegers_C appends its inputs as passed";
+            }
         }
         DynVar fin, fout;
         AddFloats(fin, {0.1, -2.7, 1e10, 0.0, 3.0});
-        if (child.Call("ShowFloats_C", fin, fout) != 1 || fout.size() != 5) return false;
+        if (child.Call("ShowFloats_C", fin, fout) != 1 || fout.size() != 5) {
+            return "ShowFloats_C gives 1 and five outputs";
+        }
         // Inputs come back narrowed to 32-bit floats.
-        return static_cast<FloatVar*>(fout.at(0))->getValue() == static_cast<double>(0.1f) &&
-               static_cast<FloatVar*>(fout.at(1))->getValue() == static_cast<double>(-2.7f);
+        if (static_cast<FloatVar*>(fout.at(0))->getValue() != static_cast<double>(0.1f)) {
+            return "ShowFloats_C's first output is 0.1 as a 32-bit float";
+        }
+        if (static_cast<FloatVar*>(fout.at(1))->getValue() != static_cast<double>(-2.7f)) {
+            return "ShowFloats_C's second output is -2.7 as a 32-bit float";
+        }
+        return nullptr;
     });
 }
 

@@ -16,16 +16,7 @@ std::string Hex(uint32_t value) {
 
 }  // namespace
 
-FrameSpec DataFrame(uint32_t identifier, std::vector<uint8_t> data) {
-    FrameSpec spec{identifier, false, static_cast<uint8_t>(data.size()), std::move(data)};
-    return spec;
-}
-
-FrameSpec RemoteFrame(uint32_t identifier, uint8_t length) {
-    return FrameSpec{identifier, true, length, {}};
-}
-
-::testing::AssertionResult FrameIs(const nican::CanFrame& actual, const FrameSpec& expected) {
+::testing::AssertionResult FrameIs(const nican::CanFrame& actual, const nican::CanFrame& expected) {
     if (actual.Identifier != expected.Identifier) {
         return ::testing::AssertionFailure() << "identifier is " << Hex(actual.Identifier)
                                              << ", expected " << Hex(expected.Identifier);
@@ -43,7 +34,7 @@ FrameSpec RemoteFrame(uint32_t identifier, uint8_t length) {
     }
     if (expected.Remote) return ::testing::AssertionSuccess();
     for (size_t i = 0; i < expected.Length && i < 8; ++i) {
-        uint8_t want = i < expected.Data.size() ? expected.Data[i] : 0;
+        uint8_t want = expected.Data[i];
         if (actual.Data[i] != want) {
             return ::testing::AssertionFailure()
                    << "frame " << Hex(actual.Identifier) << " data byte " << i << " is "
@@ -54,7 +45,7 @@ FrameSpec RemoteFrame(uint32_t identifier, uint8_t length) {
 }
 
 ::testing::AssertionResult FramesAre(const std::vector<nican::CanFrame>& actual,
-                                     const std::vector<FrameSpec>& expected) {
+                                     const std::vector<nican::CanFrame>& expected) {
     for (size_t i = 0; i < actual.size() && i < expected.size(); ++i) {
         auto result = FrameIs(actual[i], expected[i]);
         if (!result)

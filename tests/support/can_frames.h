@@ -1,6 +1,8 @@
-// Frame-exact assertions for CAN traffic on the virtual bus, and journal look-ups: identifier,
-// remote flag, length and the data bytes below the length (bytes past it are not significant). A
-// mismatch names the first field or byte that differs.
+// The frames of the tests: devices answer with them, assertions expect them, all
+// of them the driver's own CanFrame. The assertions are frame-exact: identifier,
+// remote flag, length and the data bytes below the length (bytes past it are not
+// significant); a mismatch names the first field or byte that differs. Also the
+// journal look-ups.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,25 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "platform/nican/virtual_bus.h"
+#include "platform/nican/can_frame.h"
+#include "platform/nican/control.h"
+#include "tests/support/emulated_device.h"  // DataFrame, RemoteFrame
 
 namespace tavrin::test {
 
-struct FrameSpec {
-    uint32_t Identifier = 0;
-    bool Remote = false;
-    uint8_t Length = 0;
-    std::vector<uint8_t> Data;  // the first Length bytes are compared
-};
-
-// A data frame whose length is the number of bytes given.
-FrameSpec DataFrame(uint32_t identifier, std::vector<uint8_t> data);
-FrameSpec RemoteFrame(uint32_t identifier, uint8_t length);
-
-::testing::AssertionResult FrameIs(const nican::CanFrame& actual, const FrameSpec& expected);
+::testing::AssertionResult FrameIs(const nican::CanFrame& actual, const nican::CanFrame& expected);
 // The whole list, frame by frame; names the first frame that differs.
 ::testing::AssertionResult FramesAre(const std::vector<nican::CanFrame>& actual,
-                                     const std::vector<FrameSpec>& expected);
+                                     const std::vector<nican::CanFrame>& expected);
 
 // The frames the driver has sent on a bus, from the journal, oldest first.
 std::vector<nican::CanFrame> DriverFrames(int bus);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/model/tables.h"
+#include "engine/requests/system_setup.h"
 
 namespace tavrin::test {
 

@@ -84,7 +84,7 @@ const CanopenIoNode::Refusal* CanopenIoNode::RefusalOf(uint16_t index, uint8_t s
 
 nican::CanFrame CanopenIoNode::Frame(uint32_t identifier,
                                      std::initializer_list<uint8_t> data) const {
-    return EmulatedDevice::MakeDataFrame(identifier, data);
+    return test::DataFrame(identifier, data);
 }
 
 nican::CanFrame CanopenIoNode::SdoAbort(uint16_t index, uint8_t sub, uint32_t code) const {

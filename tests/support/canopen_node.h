@@ -41,7 +41,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/nican/virtual_bus.h"
+#include "platform/nican/control.h"
 #include "tests/support/emulated_device.h"
 
 namespace tavrin::test {

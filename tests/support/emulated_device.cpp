@@ -4,6 +4,22 @@
 
 namespace tavrin::test {
 
+nican::CanFrame DataFrame(uint32_t identifier, std::initializer_list<uint8_t> data) {
+    nican::CanFrame frame;
+    frame.Identifier = identifier;
+    frame.Length = static_cast<uint8_t>(data.size());
+    std::copy_n(data.begin(), std::min<size_t>(data.size(), 8), frame.Data);
+    return frame;
+}
+
+nican::CanFrame RemoteFrame(uint32_t identifier, uint8_t length) {
+    nican::CanFrame frame;
+    frame.Identifier = identifier;
+    frame.Remote = true;
+    frame.Length = length;
+    return frame;
+}
+
 EmulatedDevice::EmulatedDevice(int bus) {
     id_ = nican::AttachDevice(
         bus, [this](const nican::CanFrame& frame, std::vector<nican::CanFrame>& answers) {
@@ -17,14 +33,5 @@ EmulatedDevice::~EmulatedDevice() {
 }
 
 void EmulatedDevice::OnFrame(const nican::CanFrame&, std::vector<nican::CanFrame>&) {}
-
-nican::CanFrame EmulatedDevice::MakeDataFrame(uint32_t identifier,
-                                              std::initializer_list<uint8_t> data) {
-    nican::CanFrame frame;
-    frame.Identifier = identifier;
-    frame.Length = static_cast<uint8_t>(std::min<size_t>(data.size(), 8));
-    std::copy_n(data.begin(), frame.Length, frame.Data);
-    return frame;
-}
 
 }  // namespace tavrin::test

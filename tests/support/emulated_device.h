@@ -1,6 +1,7 @@
 // Base for emulated CAN devices on the virtual bus. A device attaches to its bus
 // when made and detaches when destroyed; it keeps every frame it saw and answers
-// through OnFrame, which a device class overrides.
+// through OnFrame, which a device class overrides (answers are made with
+// DataFrame of tests/support/can_frames.h).
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,13 @@
 
 namespace tavrin::test {
 
+// The frames of the tests, answered by devices and expected by assertions
+// (tests/support/can_frames.h): a data frame whose length is the number of
+// bytes given (past 8 the length still counts them, so such a frame never
+// matches one from the bus), and a remote frame.
+nican::CanFrame DataFrame(uint32_t identifier, std::initializer_list<uint8_t> data);
+nican::CanFrame RemoteFrame(uint32_t identifier, uint8_t length);
+
 class EmulatedDevice {
   public:
     explicit EmulatedDevice(int bus);
@@ -20,8 +28,6 @@ class EmulatedDevice {
 
     const std::vector<nican::CanFrame>& Received() const { return received_; }
     void ClearReceived() { received_.clear(); }
-
-    static nican::CanFrame MakeDataFrame(uint32_t identifier, std::initializer_list<uint8_t> data);
 
   protected:
     // Called for every frame the driver sends on the bus; push any answers.

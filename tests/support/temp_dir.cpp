@@ -13,6 +13,7 @@
 namespace tavrin::test {
 
 void TempDirTest::SetUp() {
+    EngineTest::SetUp();
     char buf[4096];
     oldDir_ = getcwd(buf, sizeof buf) ? buf : "/";
     std::string tmpl = (std::filesystem::temp_directory_path() / "tavrin-XXXXXX").string();

@@ -1,17 +1,19 @@
-// Test fixture: every case runs in a fresh temporary working directory, since
-// the engine opens its files relative to the current directory, and on a manual
-// clock, so pauses cost no time.
+// Test fixture: every case starts from the engine's state at load
+// (EngineTest), runs in a fresh temporary working directory, since the engine
+// opens its files relative to the current directory, and on a manual clock,
+// so pauses cost no time.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "tests/support/engine_test.h"
 #include "tests/support/text_file.h"
 
 namespace tavrin::test {
 
-class TempDirTest : public ::testing::Test {
+class TempDirTest : public EngineTest {
   protected:
     void SetUp() override;
     void TearDown() override;

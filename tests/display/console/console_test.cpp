@@ -7,8 +7,11 @@
 #include <limits>
 #include <string>
 
+#include "engine/model/request_words.h"
 #include "engine/model/tables.h"
+#include "engine/requests/scan_dump.h"
 #include "platform/console/terminal.h"
+#include "tests/support/engine_test.h"
 #include "tests/support/pseudo_terminal.h"
 
 namespace tavrin {
@@ -24,9 +27,10 @@ std::string ScreenText(int x, int y, int n) {
 }
 
 // A console on a pseudo-terminal; its keys are typed ahead in raw mode.
-class ConsoleTest : public ::testing::Test {
+class ConsoleTest : public test::EngineTest {
   protected:
     void SetUp() override {
+        EngineTest::SetUp();
         platform::UseConsoleTerminal(pty_.SlaveFd());
         pty_.MakeRaw();
     }
@@ -38,9 +42,12 @@ class ConsoleTest : public ::testing::Test {
 };
 
 // Without a terminal: nothing shows, but the console state moves as usual.
-class NoTerminalTest : public ::testing::Test {
+class NoTerminalTest : public test::EngineTest {
   protected:
-    void SetUp() override { platform::UseConsoleTerminal(-1); }
+    void SetUp() override {
+        EngineTest::SetUp();
+        platform::UseConsoleTerminal(-1);
+    }
     void TearDown() override { platform::UseControllingTerminal(); }
 };
 
@@ -104,7 +111,7 @@ TEST_F(NoTerminalTest, GroupDisplayMovesItsRowAndReadsMembersThroughTheRequestWo
     SystemFlags = 0x14;         // blank the second row below, step two rows
     const int32_t blankedRows[] = {13, 15, 17, 19, 13};
     for (int32_t row : blankedRows) {
-        EXPECT_EQ(ShowGroupOnConsole(1), 0);
+        EXPECT_EQ(ShowGroupOnConsole(ReplyDump(), 1), 0);
         EXPECT_EQ(ConsState.CursorY, row);
         EXPECT_EQ(ConsState.CursorX, 38 + 41);
     }
@@ -112,11 +119,11 @@ TEST_F(NoTerminalTest, GroupDisplayMovesItsRowAndReadsMembersThroughTheRequestWo
     EXPECT_EQ(CurrStatus, 153u);
 
     SystemFlags = 0x12;  // the row is 13 now; blank the one row below
-    ShowGroupOnConsole(1);
+    ShowGroupOnConsole(ReplyDump(), 1);
     EXPECT_EQ(ConsState.CursorY, 14);
     ConsState.CursorY = 0;
     SystemFlags = 0x10;
-    ShowGroupOnConsole(1);
+    ShowGroupOnConsole(ReplyDump(), 1);
     EXPECT_EQ(ConsState.CursorY, 0) << "no blanking without a full pair of bits";
 }
 
@@ -241,7 +248,9 @@ TEST_F(ConsoleTest, BannersKeepTheirPlaces) {
     EXPECT_EQ(ConsState.CursorX, 3 + 73);
 }
 
-TEST(ConsoleText, FormattingStaysInsideTheSharedBuffer) {
+class ConsoleText : public test::EngineTest {};
+
+TEST_F(ConsoleText, FormattingStaysInsideTheSharedBuffer) {
     EXPECT_STREQ(ConsFormInt("%4x", 26), "  1a");
     EXPECT_STREQ(ConsFormFloat("%4.0f", -2.7f), "  -3");
     EXPECT_EQ(std::strlen(ConsFormInt("%200d", 5)), static_cast<size_t>(kConsTextBufBytes - 1));

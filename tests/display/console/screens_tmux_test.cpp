@@ -36,6 +36,17 @@ struct Cell {
 };
 using Screen = std::vector<std::vector<Cell>>;
 
+// The build's program folder: from TAVRIN_BUILD_DIR under ctest, else the
+// folder of this test program, which the probe is built beside.
+std::string ProgramDir() {
+    if (const char* build = std::getenv("TAVRIN_BUILD_DIR")) return std::string(build) + "/bin";
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return ".";
+    std::string path(self, static_cast<size_t>(n));
+    return path.substr(0, path.rfind('/'));
+}
+
 std::string RunOutput(const std::string& command) {
     std::string out;
     FILE* p = popen(command.c_str(), "r");
@@ -131,9 +142,7 @@ class ScreenExports : public TempDirTest {
         TempDirTest::SetUp();
         ASSERT_EQ(std::system("command -v tmux >/dev/null"), 0)
             << "tmux is needed (scripts/deps installs it)";
-        const char* build = std::getenv("TAVRIN_BUILD_DIR");
-        ASSERT_NE(build, nullptr);
-        bin_ = std::string(build) + "/bin/";
+        bin_ = ProgramDir() + "/";
         probe_ = bin_ + "console_probe";
         ASSERT_EQ(access(probe_.c_str(), X_OK), 0) << probe_;
     }

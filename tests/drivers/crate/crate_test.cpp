@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/model/address.h"
+#include "drivers/nican/nican_layer.h"
 #include "engine/model/tables.h"
 #include "platform/nican/virtual_bus.h"
 #include "tests/support/can_frames.h"
@@ -173,7 +174,7 @@ TEST_F(CrateTest, TakeStatAsksEachStatusFragmentItsOwnWay) {
     Start();
     struct Case {
         int frag;
-        test::FrameSpec request;
+        nican::CanFrame request;
         int answer;
     };
     const Case cases[] = {

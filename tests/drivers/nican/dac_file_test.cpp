@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "drivers/sim/sim.h"
 #include "engine/model/tables.h"
 #include "tests/support/temp_dir.h"
 

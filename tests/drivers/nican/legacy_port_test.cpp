@@ -5,11 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "drivers/nican/nican_layer.h"
 #include "drivers/nican/nican_status.h"
 #include "engine/model/tables.h"
-#include "platform/nican/virtual_bus.h"
+#include "platform/nican/control.h"
 #include "tests/support/can_frames.h"
 #include "tests/support/emulated_device.h"
+#include "tests/support/engine_test.h"
 
 namespace tavrin {
 namespace {
@@ -20,7 +22,9 @@ using test::DataFrame;
 using test::FramesAre;
 using test::RemoteFrame;
 
-TEST(LegacyPort, OpensFixedInterfacesAtTheirBitRates) {
+class LegacyPort : public test::EngineTest {};
+
+TEST_F(LegacyPort, OpensFixedInterfacesAtTheirBitRates) {
     EXPECT_EQ(OpenNIcanPort(2, 125), 0);
     EXPECT_EQ(OpenNIcanPort(0, 300), 0);
     auto configs = CallsOf(EntryPoint::Config);
@@ -50,7 +54,7 @@ TEST(LegacyPort, OpensFixedInterfacesAtTheirBitRates) {
     EXPECT_TRUE(nican::Calls().empty());
 }
 
-TEST(LegacyPort, OneObjectPerNode) {
+TEST_F(LegacyPort, OneObjectPerNode) {
     EXPECT_EQ(OpenNIcanStdObj(1, 0x180, 5, 0), 0);
     EXPECT_EQ(OpenNIcanStdObj(3, 0x200, 0x7F, 1), 0);
     EXPECT_EQ(OpenNIcanStdObj(7, 0x280, 0x85, 1), kIndexBadArgument);  // node 133
@@ -86,7 +90,7 @@ TEST(LegacyPort, OneObjectPerNode) {
     EXPECT_EQ(CloseNIcanStdObj(128), kIndexBadArgument);
 }
 
-TEST(LegacyPort, SendsAnyFrame) {
+TEST_F(LegacyPort, SendsAnyFrame) {
     ASSERT_EQ(OpenNIcanPort(0, 125), 0);
     ASSERT_EQ(OpenNIcanPort(1, 125), 0);
     test::EmulatedDevice bus0(0);

@@ -9,7 +9,7 @@
 #include "drivers/nican/nican_status.h"
 #include "engine/model/tables.h"
 #include "platform/clock/clock.h"
-#include "platform/nican/virtual_bus.h"
+#include "platform/nican/control.h"
 #include "tests/support/can_frames.h"
 #include "tests/support/emulated_device.h"
 #include "tests/support/temp_dir.h"
@@ -327,6 +327,18 @@ TEST_F(NIcanLayerTest, SdoRemoteAndOpenFramesByteForByte) {
     EXPECT_EQ(CanSdoServ(-1, kUnit, 0x40, 0, 0, 0), kIndexBadArgument);
 }
 
+TEST_F(NIcanLayerTest, SyncGoesOutOnThePortsOwnInterface) {
+    OpenPorts();
+    test::EmulatedDevice bus1(1);
+    EXPECT_EQ(SendSyncFrame(1), 0);
+    EXPECT_EQ(GlobalObj[1], PortTab[kPort1].Handle);
+    EXPECT_TRUE(FramesAre(bus1.Received(), {DataFrame(0x080, {})}));
+    nican::ClearJournal();
+    EXPECT_EQ(SendSyncFrame(2), kIndexBadArgument);
+    EXPECT_EQ(SendSyncFrame(-1), kIndexBadArgument);
+    EXPECT_TRUE(nican::Calls().empty());
+}
+
 TEST_F(NIcanLayerTest, NetworkInterfaceConfigurationAndClose) {
     ASSERT_EQ(OpenNInetIntfObj(0, 0, kPort1), 0);
     auto config = CallsOf(EntryPoint::Config);
@@ -450,7 +462,7 @@ class DigitalInputs : public test::EmulatedDevice {
   protected:
     void OnFrame(const nican::CanFrame& frame, std::vector<nican::CanFrame>& answers) override {
         if (answer && frame.Remote && frame.Identifier == 0x185) {
-            answers.push_back(MakeDataFrame(0x185, {0xA5, 0x5A, 3, 4, 5, 6, 7, 8}));
+            answers.push_back(test::DataFrame(0x185, {0xA5, 0x5A, 3, 4, 5, 6, 7, 8}));
         }
     }
 };

@@ -12,8 +12,10 @@
 #include <cstring>
 #include <string>
 
+#include "drivers/backend.h"
 #include "engine/model/address.h"
 #include "engine/model/tables.h"
+#include "engine/requests/system_setup.h"
 #include "tests/support/pseudo_terminal.h"
 #include "tests/support/temp_dir.h"
 

@@ -7,8 +7,11 @@
 #include <limits>
 #include <string>
 
+#include "drivers/backend.h"
 #include "engine/model/address.h"
+#include "engine/model/group_file.h"
 #include "engine/model/tables.h"
+#include "engine/requests/executor.h"
 #include "platform/clock/clock.h"
 #include "tests/support/temp_dir.h"
 

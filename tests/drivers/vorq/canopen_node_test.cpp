@@ -19,13 +19,13 @@ std::vector<nican::CanFrame> Send(CanopenIoNode& node, const nican::CanFrame& fr
     return answers;
 }
 nican::CanFrame Nmt(uint8_t command, uint8_t id = kId) {
-    return EmulatedDevice::MakeDataFrame(0x000, {command, id});
+    return test::DataFrame(0x000, {command, id});
 }
 nican::CanFrame Sdo(std::initializer_list<uint8_t> data) {
-    return EmulatedDevice::MakeDataFrame(0x600 + kId, data);
+    return test::DataFrame(0x600 + kId, data);
 }
 nican::CanFrame SyncFrame() {
-    return EmulatedDevice::MakeDataFrame(0x080, {});
+    return test::DataFrame(0x080, {});
 }
 nican::CanFrame Rtr(uint32_t id) {
     nican::CanFrame f;
@@ -34,7 +34,7 @@ nican::CanFrame Rtr(uint32_t id) {
     f.Length = 8;
     return f;
 }
-FrameSpec Abort(uint8_t lo, uint8_t hi, uint8_t sub, uint32_t code) {
+nican::CanFrame Abort(uint8_t lo, uint8_t hi, uint8_t sub, uint32_t code) {
     return DataFrame(
         0x580 + kId,
         {0x80, lo, hi, sub, static_cast<uint8_t>(code), static_cast<uint8_t>(code >> 8),
@@ -47,7 +47,7 @@ TEST(CanopenIoNode, SdoTransfersAndTheirAborts) {
     node.AbortSdo(0x2100, 4);
     struct Case {
         std::vector<uint8_t> request;
-        FrameSpec answer;
+        nican::CanFrame answer;
     };
     const Case cases[] = {
         {{0x2F, 0x00, 0x21, 0x02, 0x05, 0, 0, 0},
@@ -74,7 +74,7 @@ TEST(CanopenIoNode, SdoTransfersAndTheirAborts) {
          Abort(0x00, 0x21, 0x04, CanopenIoNode::kAbortGeneral)},
     };
     for (const Case& c : cases) {
-        nican::CanFrame request = EmulatedDevice::MakeDataFrame(0x600 + kId, {});
+        nican::CanFrame request = test::DataFrame(0x600 + kId, {});
         request.Length = 8;
         std::copy(c.request.begin(), c.request.end(), request.Data);
         EXPECT_TRUE(FramesAre(Send(node, request), {c.answer})) << int(c.request[0]);
@@ -105,7 +105,7 @@ TEST(CanopenIoNode, NmtStatesGateWhatTheNodeAnswers) {
     EXPECT_TRUE(
         FramesAre(Send(node, Rtr(0x189)), {DataFrame(0x189, {0x5A, 0xA5, 0, 0, 0, 0, 0, 0})}));
     EXPECT_EQ(Send(node, SyncFrame()).size(), 1u);
-    Send(node, EmulatedDevice::MakeDataFrame(0x309, {1, 2, 3}));
+    Send(node, test::DataFrame(0x309, {1, 2, 3}));
     EXPECT_EQ(node.Output(1)[2], 3);
     EXPECT_EQ(node.OutputCount(1), 1);
 

@@ -37,7 +37,7 @@ std::vector<std::string> ConfiguredNames() {
 }
 
 // The set-up frames of a node started with the given rate and input-range codes.
-std::vector<test::FrameSpec> StartUpFrames(uint8_t rate, uint8_t range) {
+std::vector<nican::CanFrame> StartUpFrames(uint8_t rate, uint8_t range) {
     return {
         DataFrame(0x000, {0x82, kVorqNode}),
         DataFrame(0x605, {0x2F, 0x01, 0x18, 0x02, 0x01, 0x00, 0, 0}),
@@ -342,7 +342,7 @@ TEST_F(VorqTest, AnalogueFramesAndStatusesOutsideTheNormal) {
       protected:
         void OnFrame(const nican::CanFrame& frame, std::vector<nican::CanFrame>& out) override {
             if (frame.Identifier == 0x080)
-                out.push_back(MakeDataFrame(0x285, {channel_, 0, 0x11, 0x22}));
+                out.push_back(test::DataFrame(0x285, {channel_, 0, 0x11, 0x22}));
         }
 
       private:

@@ -7,6 +7,7 @@
 
 #include "engine/model/tables.h"
 #include "engine/naming/naming_state.h"
+#include "engine/requests/system_setup.h"
 #include "tavrin.h"
 #include "tests/support/temp_dir.h"
 

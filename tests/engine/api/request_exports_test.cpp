@@ -7,8 +7,15 @@
 #include <string>
 
 #include "engine/errors/error_record.h"
+#include "engine/errors/event_record.h"
 #include "engine/model/address.h"
+#include "engine/model/scan_history.h"
 #include "engine/model/tables.h"
+#include "engine/model/time_text.h"
+#include "engine/requests/channel_scan.h"
+#include "engine/requests/client.h"
+#include "engine/requests/message.h"
+#include "engine/requests/server_cycle.h"
 #include "platform/clock/clock.h"
 #include "tavrin.h"
 #include "tests/support/config_writer.h"
@@ -282,8 +289,8 @@ TEST_F(SetGetByAddress, ScanReadsThePeriodicChannelsOfBothPortsAndEnds) {
 
     // The ReadAll that follows writes a scan-history record of the ready channels.
     EXPECT_EQ(Call(144, NA, NA, NA, NA, NA).Result, 0);
-    const uint32_t counted = SystInfo(20).Status + SystInfo(21).Status + SystInfo(22).Status +
-                             SystInfo(23).Status;
+    const uint32_t counted =
+        SystInfo(20).Status + SystInfo(21).Status + SystInfo(22).Status + SystInfo(23).Status;
     EXPECT_EQ(counted, 10u);  // eight periodic and two event channels are ready
     ASSERT_EQ(Call(88, 0, NA, NA, NA, NA).Result, 0);  // ClosHost closes the history file
     std::string history = ReadFile("Hst_Scan.dat");

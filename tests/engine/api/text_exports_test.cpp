@@ -3,8 +3,11 @@
 #include <cstring>
 
 #include "engine/errors/error_record.h"
+#include "engine/errors/event_record.h"
 #include "engine/model/tables.h"
+#include "engine/requests/system_setup.h"
 #include "tavrin.h"
+#include "tests/support/engine_test.h"
 
 namespace tavrin {
 namespace {
@@ -15,7 +18,9 @@ struct GuardedText {
     char Guard[16];
 };
 
-TEST(TextExports, ErrorTextsInTheCallersBuffer) {
+class TextExports : public test::EngineTest {};
+
+TEST_F(TextExports, ErrorTextsInTheCallersBuffer) {
     SetDCSerror(0x19001, 0, 0, 0, 3, 99);
     GuardedText buf;
     std::memset(&buf, 'x', sizeof buf);
@@ -34,7 +39,7 @@ TEST(TextExports, ErrorTextsInTheCallersBuffer) {
     EXPECT_TRUE(SystemSetUpDone());
 }
 
-TEST(TextExports, EventTexts) {
+TEST_F(TextExports, EventTexts) {
     EventAddr = AddrWords{0, 0, 1, 2, 5};
     char text[TAVRIN_TEXT_BUFFER_BYTES];
     EXPECT_EQ(GetEventStrings_D(4, 17, 1, text), 0);
@@ -43,7 +48,7 @@ TEST(TextExports, EventTexts) {
     EXPECT_STREQ(text, " Data =  0h; Stat = 80h ");  // EventStat is 128 at load
 }
 
-TEST(TextExports, NoBufferIsRefusedWithoutACrash) {
+TEST_F(TextExports, NoBufferIsRefusedWithoutACrash) {
     EXPECT_EQ(GetErrorStrings_D(0x19001, 3, 1, nullptr), 0);
     EXPECT_EQ(GetEventStrings_D(4, 17, 1, nullptr), 0);
 }

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include "engine/model/tables.h"
+#include "engine/requests/system_setup.h"
 #include "tavrin.h"
+#include "tests/support/engine_test.h"
 
 namespace {
 
-TEST(UtilExports, RandomIntegerReturnsMaxAndTheValue) {
+class UtilExports : public tavrin::test::EngineTest {};
+
+TEST_F(UtilExports, RandomIntegerReturnsMaxAndTheValue) {
     int32_t in[3] = {100, 0, 10};
     int32_t out = 0;
     EXPECT_EQ(RandomInteger_D(in, &out), 100);
@@ -18,7 +22,7 @@ TEST(UtilExports, RandomIntegerReturnsMaxAndTheValue) {
     EXPECT_EQ(RandomInteger_D(in, nullptr), 100);
 }
 
-TEST(UtilExports, Random32integersFillsAllThirtyTwo) {
+TEST_F(UtilExports, Random32integersFillsAllThirtyTwo) {
     int32_t in[34] = {50, 4};
     int32_t out[32];
     for (int32_t& v : out) v = -7;
@@ -27,7 +31,7 @@ TEST(UtilExports, Random32integersFillsAllThirtyTwo) {
     EXPECT_EQ(Random32integers_D(in, nullptr), -1);
 }
 
-TEST(UtilExports, CopyExportsHandOutZeros) {
+TEST_F(UtilExports, CopyExportsHandOutZeros) {
     int32_t i[4] = {1, 2, 3, 4};
     float f[4] = {1, 2, 3, 4};
     EXPECT_EQ(CopyIntegers_D(&i[0], &i[1], &i[2], &i[3]), 0);

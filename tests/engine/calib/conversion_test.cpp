@@ -8,6 +8,7 @@
 #include "engine/model/address.h"
 #include "engine/model/host_init.h"
 #include "engine/model/tables.h"
+#include "engine/operations/host_ops.h"
 #include "tests/support/config_writer.h"
 #include "tests/support/temp_dir.h"
 
@@ -63,9 +64,10 @@ TEST(RawToPhys, EveryFormulaKind) {
     EXPECT_TRUE(std::isnan(RawToPhys(1, 0, 0, {0, 1, 0, 0, 0, 0}, 5000)));  // 0 / 0
 }
 
-class ClassLimitsTest : public ::testing::Test {
+class ClassLimitsTest : public test::EngineTest {
   protected:
     void SetUp() override {
+        EngineTest::SetUp();
         const float set1[6] = {0, 10, 20, 30, 40, 50};
         for (int i = 0; i < 6; ++i) LimitTable[1][i] = set1[i];
         for (int i = 0; i < 6; ++i) LimitTable[16][i] = set1[i] + 100;

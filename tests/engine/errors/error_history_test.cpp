@@ -1,3 +1,5 @@
+#include "engine/errors/error_history.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>

@@ -4,10 +4,14 @@
 
 #include <cstdint>
 
+#include "tests/support/engine_test.h"
+
 namespace tavrin {
 namespace {
 
-TEST(SetDCSerror, KeepsFirstAndLastCodeWithAddresses) {
+class SetDCSerrorTest : public test::EngineTest {};
+
+TEST_F(SetDCSerrorTest, KeepsFirstAndLastCodeWithAddresses) {
     SetDCSerror(0x19001, 0, 0, 0, 3, 99);
     SetDCSerror(0x24201, 0, 2, 1, 3, 65);
     EXPECT_EQ(ErrorRecord.FirstErrorCode, 0x19001u);
@@ -17,7 +21,7 @@ TEST(SetDCSerror, KeepsFirstAndLastCodeWithAddresses) {
     EXPECT_EQ(ErrorRecord.ErrorCount, 2);
 }
 
-TEST(SetDCSerror, RepeatAtTheSameStoredLevelsIsIgnored) {
+TEST_F(SetDCSerrorTest, RepeatAtTheSameStoredLevelsIsIgnored) {
     SetDCSerror(0x19001, 0, 0, 0, 3, 99);
     SetDCSerror(0x19001, 0, 0, 0, 3, 99);
     EXPECT_EQ(ErrorRecord.ErrorCount, 1);
@@ -31,7 +35,7 @@ TEST(SetDCSerror, RepeatAtTheSameStoredLevelsIsIgnored) {
     EXPECT_EQ(ErrorRecord.ErrorCount, 2);
 }
 
-TEST(SetDCSerror, OutOfRangeLevelsAreStoredAsMarkersAndRecordedAgain) {
+TEST_F(SetDCSerrorTest, OutOfRangeLevelsAreStoredAsMarkersAndRecordedAgain) {
     SetDCSerror(0x18e01, 0, 0, 0, 20, 0);
     SetDCSerror(0x18e01, 0, 0, 0, 20, 0);  // stored as 39, so 20 is no repeat
     EXPECT_EQ(ErrorRecord.ErrorCount, 2);
@@ -43,7 +47,7 @@ TEST(SetDCSerror, OutOfRangeLevelsAreStoredAsMarkersAndRecordedAgain) {
     EXPECT_EQ(ErrorRecord.PrevErrCh, 99);
 }
 
-TEST(SetDCSerror, KindsAreCountedApart) {
+TEST_F(SetDCSerrorTest, KindsAreCountedApart) {
     SetDCSerror(0x10002, 0, 0, 0, 0, 0);   // warning
     SetDCSerror(0x136007, 0, 0, 0, 1, 0);  // error base with a driver warning index: kind 3
     SetDCSerror(0x12001, 0, 0, 0, 2, 0);   // error
@@ -54,7 +58,7 @@ TEST(SetDCSerror, KindsAreCountedApart) {
 
 // Found by fuzzing the snapshot reader: every failed read of a garbage dump is
 // recorded, and after 2^31 of them the count overflowed.
-TEST(SetDCSerror, CountsStopAtTheirLargestValue) {
+TEST_F(SetDCSerrorTest, CountsStopAtTheirLargestValue) {
     ErrorRecord.ErrorCount = INT32_MAX - 1;
     ErrorRecord.WarningCount = INT32_MAX - 1;
     for (int32_t ch = 0; ch < 3; ++ch) {
@@ -66,20 +70,9 @@ TEST(SetDCSerror, CountsStopAtTheirLargestValue) {
     EXPECT_EQ(ErrorRecord.LastErrorCode, 0x10002u);
 }
 
-TEST(SetDCSerror, CodeBits26And27GoIntoTheAddress) {
+TEST_F(SetDCSerrorTest, CodeBits26And27GoIntoTheAddress) {
     SetDCSerror(0x8120001, 0, 0, 0, 0, 1);  // category 0x81
     EXPECT_EQ(ErrorRecord.LastErrorAddr & 0x0C000000u, 0x08000000u);
-}
-
-TEST(ErrorCode, FieldsAndBuilders) {
-    EXPECT_EQ(EngineError(ProcInitDCShost, 0x20), 0x12001u);
-    EXPECT_EQ(EngineError(ProcInitDCSunit, ActNodeNotReady), 0x19001u);
-    EXPECT_EQ(MakeCode(CatTrunvalex, ProcSendDCSdata, 0x20) | 0x04, 0x136005u);
-    EXPECT_EQ(ProcField(ProcGetDCSstate) | ErrZeroChanBytes, 0x84201u);
-    EXPECT_EQ(CategoryOf(0x136005), 0x01u);
-    EXPECT_EQ(ProcedureOf(0x136005), 0x34u);
-    EXPECT_EQ(ActionOf(0x136005), 0x20u);
-    EXPECT_EQ(DriverStatusOf(0x136005), 1u);
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 #include <string>
 
 #include "engine/errors/error_record.h"
+#include "engine/errors/event_record.h"
 #include "engine/model/tables.h"
+#include "tests/support/engine_test.h"
 
 namespace tavrin {
 namespace {
@@ -33,7 +35,9 @@ struct StringsCase {
 
 // A code of every kind and of every category that has texts, with its header,
 // procedure name, message text and driver status text.
-TEST(GetErrorStrings, HeaderAndMessageLinesOfEveryKindAndCategory) {
+class GetErrorStringsTest : public test::EngineTest {};
+
+TEST_F(GetErrorStringsTest, HeaderAndMessageLinesOfEveryKindAndCategory) {
     const StringsCase cases[] = {
         {{0x19001, 0, 0, 0, 3, 99},
          0x19001,
@@ -130,13 +134,13 @@ TEST(GetErrorStrings, HeaderAndMessageLinesOfEveryKindAndCategory) {
     }
 }
 
-TEST(GetErrorStrings, OutOfRangeLevelsPrintAs99) {
+TEST_F(GetErrorStringsTest, OutOfRangeLevelsPrintAs99) {
     SetDCSerror(0x19001, 3, 9, 5, 39, 70);
     EXPECT_EQ(Text(0x19001, 1, kTextHeader),
               " ERROR  1: 19001h; Hs=99,Nd=99,Pr=99,Un=99,Ch=99  InitDCSunit : ");
 }
 
-TEST(GetErrorStrings, OtherModesLeaveTheBufferAsItWas) {
+TEST_F(GetErrorStringsTest, OtherModesLeaveTheBufferAsItWas) {
     char out[124] = "unchanged";
     for (int32_t mode : {0, 3, -1}) {
         EXPECT_EQ(GetErrorStrings(0x19001, 1, mode, out, sizeof out), 0);
@@ -144,7 +148,7 @@ TEST(GetErrorStrings, OtherModesLeaveTheBufferAsItWas) {
     }
 }
 
-TEST(GetErrorStrings, TextIsCutToTheBuffer) {
+TEST_F(GetErrorStringsTest, TextIsCutToTheBuffer) {
     SetDCSerror(0x19001, 0, 0, 0, 3, 99);
     char out[16];
     std::memset(out, 'x', sizeof out);
@@ -171,7 +175,9 @@ TEST(GetProcedureName, NamesAreFifteenCharactersAndKnownOnlyForErrors) {
     EXPECT_STREQ(GetProcedureName(0xb4001).Name, " Scan TimeOut: ");
 }
 
-TEST(GetEventStrings, LinesOfTheLastEvent) {
+class GetEventStringsTest : public test::EngineTest {};
+
+TEST_F(GetEventStringsTest, LinesOfTheLastEvent) {
     EventAddr = AddrWords{0, 0, 1, 2, 5};
     EventData = 0x5a;
     EventStat = 0x8c;

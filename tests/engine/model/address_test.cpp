@@ -6,6 +6,7 @@
 
 #include "engine/errors/error_record.h"
 #include "engine/model/tables.h"
+#include "tests/support/engine_test.h"
 
 namespace tavrin {
 namespace {
@@ -15,7 +16,9 @@ struct UnitCase {
     int32_t node, unit;  // expected; -1 for a refusal
 };
 
-TEST(GetUnitIndex, MapsEveryAddressableLevel) {
+class GetUnitIndexTest : public test::EngineTest {};
+
+TEST_F(GetUnitIndexTest, MapsEveryAddressableLevel) {
     const UnitCase cases[] = {
         {0, 0, 0, 0, 0, 0},   {0, 0, 0, 15, 0, 15}, {0, 0, 1, 0, 0, 16},
         {0, 0, 1, 15, 0, 31}, {0, 1, 0, 0, 1, 32},  {0, 1, 0, 3, 1, 32},
@@ -31,7 +34,7 @@ TEST(GetUnitIndex, MapsEveryAddressableLevel) {
     EXPECT_EQ(ErrorRecord.LastErrorCode, 0u);
 }
 
-TEST(GetUnitIndex, RefusesOutOfRangeLevelsAndRecordsThem) {
+TEST_F(GetUnitIndexTest, RefusesOutOfRangeLevelsAndRecordsThem) {
     const UnitCase cases[] = {
         {0, 1, 2, 0, -1, -1},  {0, 2, 2, 0, -1, -1},  {1, 0, 0, 0, -1, -1},
         {0, 0, 0, 16, -1, -1}, {0, -1, 0, 0, -1, -1}, {0, 0, -1, 0, -1, -1},
@@ -55,7 +58,9 @@ struct FragCase {
     int result, frag, pos;
 };
 
-TEST(GetChanFragment, WalksChannelsIntoFragments) {
+class GetChanFragmentTest : public test::EngineTest {};
+
+TEST_F(GetChanFragmentTest, WalksChannelsIntoFragments) {
     const FragCase cases[] = {
         {1, 8, 0, 0, 0, 0},      {1, 8, 7, 0, 0, 7},       {1, 8, 8, 0, 1, 0},
         {1, 8, 65, 0, 8, 1},     {1, 8, 66, 0, 8, 2},      {1, 8, 100, 0, 8, 2},
@@ -126,7 +131,7 @@ namespace {
 
 // The slot of every channel for every channel size and fragment size, against
 // the place-by-place walk it stands for.
-TEST(GetChanFragment, MatchesThePlaceByPlaceWalk) {
+TEST_F(GetChanFragmentTest, MatchesThePlaceByPlaceWalk) {
     for (int chanBytes = 0; chanBytes <= 9; ++chanBytes) {
         for (int fragBytes = 0; fragBytes <= 8; ++fragBytes) {
             UnitTab[5].ChanBytes = static_cast<uint8_t>(chanBytes);

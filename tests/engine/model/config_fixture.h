@@ -10,6 +10,7 @@
 #include "engine/errors/error_record.h"
 #include "engine/model/host_init.h"
 #include "engine/model/tables.h"
+#include "engine/operations/host_ops.h"
 #include "tests/support/config_writer.h"
 #include "tests/support/temp_dir.h"
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "engine/model/group_file.h"
+#include "engine/operations/host_ops.h"
 #include "tests/engine/model/config_fixture.h"
 
 namespace tavrin::test {

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "engine/errors/error_record.h"
+#include "engine/errors/event_record.h"
 #include "engine/model/tables.h"
 #include "tests/engine/model/config_fixture.h"
 

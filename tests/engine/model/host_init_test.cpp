@@ -8,7 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "drivers/sim/sim.h"
+#include "engine/errors/error_history.h"
+#include "engine/model/scan_history.h"
 #include "engine/model/tables.h"
+#include "engine/operations/host_ops.h"
 #include "tests/engine/model/config_fixture.h"
 
 namespace tavrin::test {

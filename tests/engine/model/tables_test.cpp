@@ -2,10 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include "drivers/backend.h"
+#include "engine/errors/error_history.h"
+#include "engine/errors/event_record.h"
+#include "engine/model/scan_history.h"
+#include "engine/requests/message.h"
+#include "engine/requests/system_setup.h"
+#include "tests/support/engine_test.h"
+
 namespace tavrin {
 namespace {
 
-TEST(SystemTables, LoadValues) {
+class SystemTables : public test::EngineTest {};
+
+TEST_F(SystemTables, LoadValues) {
     EXPECT_EQ(SystemFlags, 0u);
     EXPECT_FALSE(SystemSetUpDone());
     EXPECT_EQ(StatusKeep, 16u);
@@ -15,7 +25,7 @@ TEST(SystemTables, LoadValues) {
     EXPECT_EQ(HistErrorFile, nullptr);
 }
 
-TEST(SystemTables, OneTimeSetUpRunsOnce) {
+TEST_F(SystemTables, OneTimeSetUpRunsOnce) {
     SystStatus = 0x48;
     DesiredSystState = 76;
     RequMess[100] = 5;
@@ -32,7 +42,7 @@ TEST(SystemTables, OneTimeSetUpRunsOnce) {
     EXPECT_EQ(SystStatus, 8u) << "the set-up runs only once per process";
 }
 
-TEST(SystemTables, FlagWordFollowsItsArguments) {
+TEST_F(SystemTables, FlagWordFollowsItsArguments) {
     InitSystemFlags(1, 0, 0, 0, 0);
     EXPECT_EQ(SystemFlags, 0x11580u);
     InitSystemFlags(0, 0, 0, 0, 1);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/errors/error_record.h"
+#include "engine/model/request_words.h"
 #include "engine/model/tables.h"
 #include "engine/naming/naming_state.h"
 #include "tavrin.h"

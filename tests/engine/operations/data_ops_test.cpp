@@ -5,6 +5,7 @@
 #include <climits>
 #include <functional>
 
+#include "drivers/backend.h"
 #include "engine/model/bytes.h"
 #include "tests/engine/operations/ops_fixture.h"
 

@@ -4,6 +4,9 @@
 
 #include <cstdio>
 
+#include "engine/errors/error_history.h"
+#include "engine/model/scan_history.h"
+#include "engine/operations/host_ops.h"
 #include "platform/clock/clock.h"
 #include "tests/engine/operations/ops_fixture.h"
 

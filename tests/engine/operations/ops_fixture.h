@@ -15,6 +15,7 @@
 #include "engine/model/address.h"
 #include "engine/model/tables.h"
 #include "engine/operations/dispatch.h"
+#include "engine/requests/system_setup.h"
 #include "tests/support/temp_dir.h"
 
 namespace tavrin::test {

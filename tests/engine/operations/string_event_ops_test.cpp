@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "drivers/backend.h"
 #include "engine/model/bytes.h"
 #include "tavrin.h"
 #include "tests/engine/operations/ops_fixture.h"

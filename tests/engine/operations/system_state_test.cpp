@@ -5,12 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include "drivers/backend.h"
 #include "drivers/nican/nican_layer.h"
 #include "engine/model/bytes.h"
+#include "engine/model/func_code.h"
 #include "engine/model/group_file.h"
+#include "engine/model/time_text.h"
 #include "engine/operations/data_ops.h"
 #include "engine/operations/node_unit_ops.h"
 #include "engine/operations/string_event_ops.h"
+#include "engine/requests/executor.h"
 #include "engine/requests/message.h"
 #include "tavrin.h"
 #include "tests/engine/operations/ops_fixture.h"
@@ -121,12 +125,11 @@ TEST_F(SystemStateTest, DesiredEightAtLevelZeroReloadsAndStartsEverything) {
     ExpectUnits(kStateReady);
 }
 
-TEST_F(SystemStateTest, OperationsOnTheSimulatedSystem) {
+// A value sent comes back from the device's side, converted and classed.
+TEST_F(SystemStateTest, ValuesSentComeBackFromTheSimulator) {
     cfg.Write();
     ASSERT_EQ(SetSystState(8), 0);
-    uint32_t raw = 0, status = 0;
-
-    // A value sent comes back from the device's side, converted and classed.
+    uint32_t raw = 0;
     EXPECT_EQ(SendDCSdata(0, 0, 0, 3, 1, 450), 0);
     EXPECT_EQ(WriteDCSdata(0, 0, 0, 3, 1, 7), 0);
     EXPECT_EQ(ReadDCSdata(0, 0, 0, 3, 1, &raw), 0);
@@ -134,8 +137,13 @@ TEST_F(SystemStateTest, OperationsOnTheSimulatedSystem) {
     EXPECT_EQ(TakeDCSdata(0, 0, 0, 3, 1, &raw), 0);
     EXPECT_EQ(raw, 450u);
     EXPECT_EQ(Csts(0, 0, 3, 1), 0x5Au) << "450 is at or beyond the high warning 400";
+}
 
-    // Status words: the new status value in the high half, kept by the device.
+// Status words: the new status value in the high half, kept by the device.
+TEST_F(SystemStateTest, StatusWordsComeBackFromTheSimulator) {
+    cfg.Write();
+    ASSERT_EQ(SetSystState(8), 0);
+    uint32_t status = 0;
     EXPECT_EQ(SendDCSstate(0, 0, 0, 3, 1, 0x1234), 0);
     EXPECT_EQ(WriteDCSstate(0, 0, 0, 3, 1, 0x5A), 0);
     EXPECT_EQ(TakeDCSstate(0, 0, 0, 3, 1, &status), 0);
@@ -144,8 +152,12 @@ TEST_F(SystemStateTest, OperationsOnTheSimulatedSystem) {
     EXPECT_EQ(status, 0x1234005Au);
     EXPECT_EQ(ReadDCSstate(0, 0, 0, 3, 99, &status), 0);
     EXPECT_EQ(status, 0x58u);
+}
 
-    // Strings loop back through the serial device, up to and including the LF.
+// Strings loop back through the serial device, up to and including the LF.
+TEST_F(SystemStateTest, StringsLoopBackThroughTheSerialDevice) {
+    cfg.Write();
+    ASSERT_EQ(SetSystState(8), 0);
     char text[TAVRIN_TEXT_BUFFER_BYTES] = "\"AB\"\n";
     EXPECT_EQ(SendDCSstring_D(0, 1, 1, 1, text), 0);
     EXPECT_STREQ(SendString, "AB\n");
@@ -156,9 +168,13 @@ TEST_F(SystemStateTest, OperationsOnTheSimulatedSystem) {
     EXPECT_EQ(SendDCSstring_D(0, 0, 0, 3, text), 0x2036001);
     EXPECT_STREQ(text, " SENDING STRING ERROR: 2036001h ");
     EXPECT_EQ(Csts(0, 0, 3, 0) & kClassMask, 3u);
+}
 
-    // Events from the watch list: the "ORQ_A" unit has one on every call.
-    uint32_t value = 0;
+// Events from the watch list: the "ORQ_A" unit has one on every call.
+TEST_F(SystemStateTest, EventsComeFromTheWatchList) {
+    cfg.Write();
+    ASSERT_EQ(SetSystState(8), 0);
+    uint32_t value = 0, status = 0;
     EXPECT_EQ(WaitDCSevent(100, 100, 100, 100, 100, &value, &status), 0);
     EXPECT_EQ(EventCount, 1u);
     EXPECT_EQ(status & 0xCC, 0x8Cu);
@@ -181,8 +197,10 @@ TEST_F(SystemStateTest, FailuresEndThePassAtTheirLevel) {
     EXPECT_EQ(SetSystState(0), 0);
     EXPECT_EQ(Low(SystStatus), 1u);
     ExpectNodesPorts(kStateConfigured);
+}
 
-    // A configuration that does not load.
+TEST_F(SystemStateTest, AConfigurationThatDoesNotLoadEndsAtLevelOne) {
+    cfg.Write();
     std::remove("Cnf_Unit.txt");
     EXPECT_EQ(SetSystState(4), 0x12301);
     EXPECT_EQ(Low(SystStatus), 1u);
@@ -218,8 +236,11 @@ TEST_F(SystemStateTest, UnitsOfNodesOneAndTwoCarryTheirPortNumber) {
     EXPECT_EQ(Calls(), (Calls_{"Sim.ClosUnit(0,0,0,3)", "Sim.ClosUnit(0,0,1,5)",
                                "Sim.ClosNode(0,0)", "Sim.ClosUnit(0,1,1,0)", "Sim.ClosNode(0,1)"}))
         << "node 1 is closed by the host close";
+}
 
-    ClearCalls();
+TEST_F(SystemStateTest, AForcedCloseClosesEverythingAndLeavesTheLevel) {
+    cfg.Write();
+    UseBackEndLookup(&FakeLookup);
     EXPECT_EQ(SetSystState(8), 0);
     ClearCalls();
     EXPECT_EQ(CloseSystForced(), 0);
@@ -243,11 +264,6 @@ TEST_F(SystemStateTest, ChannelStartUpReadsGroupsAndTakesFirstReadings) {
     EXPECT_EQ(Low(SystStatus), 72u);
     EXPECT_EQ(ScanCounter, scans + 1);
     EXPECT_STREQ(ScanTimeText, "15d:10h:30m:45s:");
-    const MessTimeRec t = GetMessTime(RespMess);
-    EXPECT_EQ(t.Day, 15);
-    EXPECT_EQ(t.Hour, 10);
-    EXPECT_EQ(t.Minute, 30);
-    EXPECT_EQ(t.Second, 45);
     // Periodic channels are taken; the KAVRA unit's event channels too, on a simulated host.
     Calls_ expected;
     for (int c = 0; c < 8; ++c)
@@ -256,14 +272,23 @@ TEST_F(SystemStateTest, ChannelStartUpReadsGroupsAndTakesFirstReadings) {
         expected.push_back("Sim.TakeData(0,0,1,5," + std::to_string(c) + ")");
     EXPECT_EQ(Calls(), expected);
     EXPECT_EQ(Csts(0, 0, 3, 7) & kClassMask, 2u) << "450 is beyond the high warning 400";
+}
 
-    // Other makers' event channels are asked for an event.
-    ClearCalls();
+// Other makers' event channels are asked for an event.
+TEST_F(SystemStateTest, OtherMakersEventChannelsAreAskedForAnEvent) {
+    cfg.Write();
+    ASSERT_EQ(SetSystState(8), 0);
+    UseBackEndLookup(&FakeLookup);
     std::snprintf(UnitTab[kEventUnit].Manf, sizeof UnitTab[kEventUnit].Manf, "%s", "Wiener");
     EXPECT_EQ(StartSystChans(), 0);
     EXPECT_EQ(Calls().back(), "Sim.Event(0,0,1,5,3)");
+}
 
-    // A group file that fails ends the start-up before anything else.
+// A group file that fails ends the start-up before anything else.
+TEST_F(SystemStateTest, AFailingGroupFileEndsTheStartUpFirst) {
+    cfg.Write();
+    ASSERT_EQ(SetSystState(8), 0);
+    UseBackEndLookup(&FakeLookup);
     std::remove("Group_m3.txt");
     ClearCalls();
     SystStatus = 8;
@@ -272,17 +297,41 @@ TEST_F(SystemStateTest, ChannelStartUpReadsGroupsAndTakesFirstReadings) {
     EXPECT_TRUE(Calls().empty());
 }
 
-TEST_F(SystemStateTest, StartUpOfARealHostSendsSyncOnItsReadyCanPorts) {
-    cfg.Host.Simulate = 0;
-    cfg.Units.resize(1);  // the Trunvalex unit on port 0
-    cfg.Channels.resize(8);
+TEST_F(SystemStateTest, TheReplyOfAChannelStartUpCarriesItsTime) {
     cfg.Write();
-    UseBackEndLookup(&FakeLookup);  // the CAN families record and succeed
     ASSERT_EQ(SetSystState(8), 0);
-    ASSERT_EQ(OpenNInetIntfObj(0, 0, 0), 0);  // port 0's interface, as its back end opens it
-    EmulatedDevice bus0(0);
-    ClearCalls();
+    PutFuncCode(RequMess, func::SystStat);
+    PutTargetAddr(RequMess, MessAddr{0, 99, 99, 99, 99});
+    PutDataWord(RequMess, 12 | 0x40);
+    ASSERT_EQ(ExecRequMess(), 0);
+    EXPECT_EQ(Low(SystStatus), 72u);
+    const MessTimeRec t = GetMessTime(RespMess);
+    EXPECT_EQ(t.Day, 15);
+    EXPECT_EQ(t.Hour, 10);
+    EXPECT_EQ(t.Minute, 30);
+    EXPECT_EQ(t.Second, 45);
+}
 
+// A real host with the Trunvalex unit on port 0, brought up to level 8 by the
+// recording CAN families, and port 0's interface opened as its back end opens it.
+class RealHostStartUp : public SystemStateTest {
+  protected:
+    void SetUp() override {
+        SystemStateTest::SetUp();
+        cfg.Host.Simulate = 0;
+        cfg.Units.resize(1);
+        cfg.Channels.resize(8);
+        cfg.Write();
+        UseBackEndLookup(&FakeLookup);  // the CAN families record and succeed
+        ASSERT_EQ(SetSystState(8), 0);
+        ASSERT_EQ(OpenNInetIntfObj(0, 0, 0), 0);
+        ClearCalls();
+        bus0.ClearReceived();
+    }
+    EmulatedDevice bus0{0};
+};
+
+TEST_F(RealHostStartUp, SendsSyncOnItsReadyCanPorts) {
     // Port 0: SYNC, then the first readings. Port 1 is ready without a back end, so its
     // interface was never opened: its SYNC fails and ends the start-up.
     const int r = SetSystState(12 | 0x40);
@@ -293,11 +342,10 @@ TEST_F(SystemStateTest, StartUpOfARealHostSendsSyncOnItsReadyCanPorts) {
     EXPECT_EQ(Calls().size(), 8u);
     EXPECT_EQ(Calls().front(), "Trunvalex.TakeData(0,0,0,3,0)");
     EXPECT_EQ(ErrorRecord.LastErrorCode, 0u) << "a failed SYNC is returned unrecorded";
+}
 
-    // Without the start-up SYNC option no frame is sent.
+TEST_F(RealHostStartUp, WithoutTheStartUpSyncOptionNoFrameIsSent) {
     SystemFlags &= ~FlagVorqStart;
-    bus0.ClearReceived();
-    SystStatus = 8;
     EXPECT_EQ(SetSystState(12 | 0x40), 0);
     EXPECT_EQ(Low(SystStatus), 72u);
     EXPECT_TRUE(bus0.Received().empty());

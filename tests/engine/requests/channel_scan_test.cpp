@@ -11,9 +11,11 @@
 
 #include "drivers/nican/nican_layer.h"
 #include "engine/errors/error_record.h"
+#include "engine/errors/event_record.h"
+#include "engine/model/time_text.h"
 #include "engine/requests/message.h"
 #include "platform/clock/clock.h"
-#include "platform/nican/virtual_bus.h"
+#include "platform/nican/control.h"
 #include "tests/engine/operations/ops_fixture.h"
 #include "tests/support/can_frames.h"
 #include "tests/support/emulated_device.h"
@@ -189,7 +191,7 @@ class ChannelScanOnTheBus : public ChannelScan {
         }
         ScannedUnit(0, 0, {0, 1, 2});
     }
-    const test::FrameSpec kSync = test::DataFrame(0x080, {});
+    const nican::CanFrame kSync = test::DataFrame(0x080, {});
 };
 
 TEST_F(ChannelScanOnTheBus, TheCycleStartsWithASyncFrameOnEveryReadyPort) {

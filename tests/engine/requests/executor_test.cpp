@@ -7,10 +7,13 @@
 #include <cstring>
 #include <string>
 
+#include "drivers/backend.h"
 #include "engine/errors/error_record.h"
 #include "engine/model/bytes.h"
+#include "engine/model/value_code.h"
+#include "engine/operations/data_ops.h"
+#include "engine/requests/client.h"
 #include "engine/requests/message.h"
-#include "engine/requests/value_code.h"
 #include "tests/engine/operations/ops_fixture.h"
 
 namespace tavrin {

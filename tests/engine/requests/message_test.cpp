@@ -5,12 +5,18 @@
 #include <cstring>
 #include <string>
 
-#include "engine/requests/func_code.h"
+#include "drivers/backend.h"
+#include "engine/errors/error_history.h"
+#include "engine/model/func_code.h"
+#include "engine/model/scan_history.h"
+#include "tests/support/engine_test.h"
 
 namespace tavrin {
 namespace {
 
-TEST(Message, FieldsLieAtTheirOffsetsLittleEndian) {
+class Message : public test::EngineTest {};
+
+TEST_F(Message, FieldsLieAtTheirOffsetsLittleEndian) {
     PutMessId(RequMess, 0x51);
     PutMessLength(RequMess, 0x3180);
     PutTargetAddr(RequMess, MessAddr{0, 1, 1, 15, 65});
@@ -50,7 +56,7 @@ TEST(Message, FieldsLieAtTheirOffsetsLittleEndian) {
     EXPECT_EQ(GetBlockLength(RequMess), 0x0102);
 }
 
-TEST(Message, RequestIdsRunOverOddNumbersAndWrapAfter126) {
+TEST_F(Message, RequestIdsRunOverOddNumbersAndWrapAfter126) {
     EXPECT_EQ(NextRequestId(), 1);
     for (int request = 1; request <= 126; ++request) {
         EXPECT_EQ(NextRequestId(), 2 * request - 1);
@@ -65,7 +71,7 @@ TEST(Message, RequestIdsRunOverOddNumbersAndWrapAfter126) {
     EXPECT_EQ(GetMessId(RespMess), 252);
 }
 
-TEST(Message, EchoCopiesTheHeaderAndClearsTheRest) {
+TEST_F(Message, EchoCopiesTheHeaderAndClearsTheRest) {
     for (int k = 0; k < kMessBytes; ++k) {
         RequMess[k] = static_cast<uint8_t>(k * 7 + 1);
         RespMess[k] = 0xEE;
@@ -81,7 +87,7 @@ TEST(Message, EchoCopiesTheHeaderAndClearsTheRest) {
     for (int k = OffMessErrorCode; k < kMessBytes; ++k) ASSERT_EQ(RespMess[k], 0) << k;
 }
 
-TEST(Message, WritesEchoTheBlockLengthOfTheLastSendStri) {
+TEST_F(Message, WritesEchoTheBlockLengthOfTheLastSendStri) {
     // A SendStri request leaves its block length behind in the request.
     ASSERT_EQ(PutStringBlock(RequMess, "abc"), 0);
     ASSERT_EQ(GetBlockLength(RequMess), 4);
@@ -104,7 +110,7 @@ TEST(Message, WritesEchoTheBlockLengthOfTheLastSendStri) {
     EXPECT_EQ(GetMessLength(RespMess), 0);
 }
 
-TEST(Message, EchoCopyStaysInsideTheBufferWhateverTheBlockLength) {
+TEST_F(Message, EchoCopyStaysInsideTheBufferWhateverTheBlockLength) {
     PutFuncCode(RequMess, func::SendData);
     PutBlockLength(RequMess, 0xFFFF);
     RequMess[kMessBytes - 1] = 0x5A;
@@ -112,7 +118,7 @@ TEST(Message, EchoCopyStaysInsideTheBufferWhateverTheBlockLength) {
     EXPECT_EQ(RespMess[kMessBytes - 1], 0x5A);
 }
 
-TEST(Message, ClientClearingKeepsTheTimeBytes) {
+TEST_F(Message, ClientClearingKeepsTheTimeBytes) {
     std::memset(RespMess, 0xEE, kMessBytes);
     ClearReplyKeepingTime();
     for (int k = 0; k < kMessBytes; ++k) {
@@ -121,7 +127,7 @@ TEST(Message, ClientClearingKeepsTheTimeBytes) {
     }
 }
 
-TEST(Message, HostReplyBytes) {
+TEST_F(Message, HostReplyBytes) {
     SystStatus = 0x1248;
     ScanCounter = 0x10005;
     HistScanMax = 3;
@@ -151,7 +157,7 @@ TEST(Message, HostReplyBytes) {
     EXPECT_EQ(r.Maxima[4], 66);
 }
 
-TEST(Message, StringBlockCarriesAtMost59Characters) {
+TEST_F(Message, StringBlockCarriesAtMost59Characters) {
     MessCursor = 500;
     std::string text59(59, 'q');
     ASSERT_EQ(PutStringBlock(RespMess, text59.c_str()), 0);
@@ -173,7 +179,7 @@ TEST(Message, StringBlockCarriesAtMost59Characters) {
     }
 }
 
-TEST(Message, StringBlockReceiverRefusals) {
+TEST_F(Message, StringBlockReceiverRefusals) {
     char taken[kStringBytes] = "kept";
 
     // An empty text sends an empty block; the stale item behind it is not taken.
@@ -198,7 +204,7 @@ TEST(Message, StringBlockReceiverRefusals) {
     EXPECT_EQ(TakeStringBlock(RequMess, taken), WarnDataSizeZero);
 }
 
-TEST(Message, AppendStopsAtTheEndOfTheBuffer) {
+TEST_F(Message, AppendStopsAtTheEndOfTheBuffer) {
     const uint8_t bytes[] = {1, 2, 3};
     MessCursor = kMessBytes - 2;
     RespMess[kMessBytes - 1] = 0;
@@ -207,18 +213,6 @@ TEST(Message, AppendStopsAtTheEndOfTheBuffer) {
     EXPECT_EQ(RespMess[kMessBytes - 1], 2);
     EXPECT_EQ(MessCursor, kMessBytes);
     EXPECT_FALSE(AppendAtCursor(RespMess, bytes, 1));
-}
-
-TEST(FuncCodes, NamesAndCodes) {
-    EXPECT_EQ(FuncCodeByName("ReadAllLim"), 148);
-    EXPECT_EQ(FuncCodeByName("GrupChan"), 168);
-    EXPECT_EQ(FuncCodeByName("Readall"), 0);
-    EXPECT_STREQ(FuncCodeName(func::SystStat), "SystStat");
-    EXPECT_EQ(FuncCodeName(100), nullptr);
-    for (const FuncCodeEntry& e : FuncCodeTable) {
-        EXPECT_EQ(e.Code % 4, 0) << e.Name;
-        EXPECT_EQ(FuncCodeByName(e.Name), e.Code);
-    }
 }
 
 }  // namespace

@@ -7,10 +7,12 @@
 
 #include "engine/errors/error_record.h"
 #include "engine/model/bytes.h"
+#include "engine/model/request_words.h"
+#include "engine/model/snapshot_reader.h"
 #include "engine/model/tables.h"
 #include "engine/model/time_text.h"
 #include "engine/requests/message.h"
-#include "engine/requests/snapshot_reader.h"
+#include "tests/support/engine_test.h"
 
 namespace tavrin {
 namespace {
@@ -26,13 +28,14 @@ Bytes At(int offset, int n) {
 // and 200 (status 0x4B) in channels 0 and 1; every other channel 0 (status
 // 0). Unit sizes: unit 0 is 2 + (2 + 2) + (3 + 2) + 64 x (2 + 1) + 2 = 205
 // bytes, every other unit 2 + 66 x 3 + 1 = 201.
-class ScanDumpTest : public ::testing::Test {
+class ScanDumpTest : public test::EngineTest {
   protected:
     static constexpr int kUnitBytes = 201;
     static constexpr int kPortBytes = 2 + 16 * kUnitBytes + 1;  // 3219
     static constexpr int kPort0Bytes = kPortBytes + 4;          // 3223
 
     void SetUp() override {
+        EngineTest::SetUp();
         for (int u = 0; u < 32; ++u) {
             UnitTab[u].ChanBytes = 1;
             UnitTab[u].FragBytes = 8;
@@ -85,7 +88,7 @@ TEST_F(ScanDumpTest, DumpOfASmallSystemByteByByte) {
 
     float value = 0;
     uint32_t status = 0;
-    EXPECT_EQ(GetChanFromSnapshot(0, 0, 0, 0, 1, &value, &status), 0);
+    EXPECT_EQ(GetChanFromSnapshot(ReplyDump(), 0, 0, 0, 0, 1, &value, &status), 0);
     EXPECT_EQ(value, 200.0f);
     EXPECT_EQ(status, 0x4Bu);
 }
@@ -118,7 +121,7 @@ TEST_F(ScanDumpTest, ReadAllLimCarriesTheLimitByteOfReadyChannels) {
     for (int c = 0; c < 3; ++c) {
         float value = 0;
         uint32_t status = 0;
-        ASSERT_EQ(GetChanFromSnapshot(0, 0, 0, 0, c, &value, &status), 0);
+        ASSERT_EQ(GetChanFromSnapshot(ReplyDump(), 0, 0, 0, 0, c, &value, &status), 0);
         EXPECT_EQ(value, expected[c]) << c;
         EXPECT_EQ(status, csts[c]);
     }

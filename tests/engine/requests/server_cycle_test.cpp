@@ -6,7 +6,9 @@
 
 #include <cstring>
 
+#include "engine/requests/channel_scan.h"
 #include "engine/requests/message.h"
+#include "engine/script/control_script.h"
 #include "tests/engine/operations/ops_fixture.h"
 
 namespace tavrin {

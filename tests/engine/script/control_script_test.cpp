@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "drivers/backend.h"
 #include "engine/errors/error_record.h"
 #include "engine/model/address.h"
 #include "engine/model/tables.h"

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "drivers/backend.h"
 #include "engine/model/tables.h"
 #include "engine/script/control_script.h"
 #include "tests/support/temp_dir.h"

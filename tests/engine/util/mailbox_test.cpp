@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/model/request_words.h"
 #include "engine/model/tables.h"
 #include "engine/util/arith.h"
+#include "tests/support/engine_test.h"
 
 namespace tavrin {
 namespace {
 
-TEST(Mailbox, CopyHandsOutTheWordsInOrderAndSkipsNullTargets) {
+class Mailbox : public test::EngineTest {};
+
+TEST_F(Mailbox, CopyHandsOutTheWordsInOrderAndSkipsNullTargets) {
     MailboxInts[0] = 1;
     MailboxInts[1] = 2;
     MailboxInts[3] = 4;
@@ -25,7 +29,7 @@ TEST(Mailbox, CopyHandsOutTheWordsInOrderAndSkipsNullTargets) {
     EXPECT_EQ(f[2], 2.5f);
 }
 
-TEST(Mailbox, ResetClearsTheWordsAndTheRequestValue) {
+TEST_F(Mailbox, ResetClearsTheWordsAndTheRequestValue) {
     MailboxInts[2] = 5;
     MailboxFloats[1] = 1.0f;
     LimitCheckFlag = 1;

@@ -7,10 +7,14 @@
 #include <cstdlib>
 #include <vector>
 
+#include "tests/support/engine_test.h"
+
 namespace tavrin {
 namespace {
 
-TEST(RandomDraw15, SameSequenceInEveryProcessUntouchedByTheCLibrary) {
+class RandomDraw15Test : public test::EngineTest {};
+
+TEST_F(RandomDraw15Test, SameSequenceInEveryProcessUntouchedByTheCLibrary) {
     // The first draws of a fresh process; the C library's generator in between
     // must not move the engine's sequence.
     EXPECT_EQ(RandomDraw15(), 16838);
@@ -22,14 +26,16 @@ TEST(RandomDraw15, SameSequenceInEveryProcessUntouchedByTheCLibrary) {
     EXPECT_EQ(RandomDraw15(), 16838);
 }
 
-TEST(RandomInteger, WithoutSamplesGivesTheMidpointWithoutDrawing) {
+class RandomIntegerTest : public test::EngineTest {};
+
+TEST_F(RandomIntegerTest, WithoutSamplesGivesTheMidpointWithoutDrawing) {
     EXPECT_EQ(RandomInteger(100, 0, 10), 60);
     EXPECT_EQ(RandomDraw15(), 16838);  // nothing was drawn
 }
 
 // Cases that can never give a value in 0 .. max - 1 answer -1 at once (each
 // would otherwise loop forever or divide by zero).
-TEST(RandomInteger, HopelessArgumentsAnswerMinusOneAtOnce) {
+TEST_F(RandomIntegerTest, HopelessArgumentsAnswerMinusOneAtOnce) {
     struct Case {
         int32_t max, samples, offset;
     };
@@ -42,7 +48,7 @@ TEST(RandomInteger, HopelessArgumentsAnswerMinusOneAtOnce) {
     EXPECT_EQ(RandomDraw15(), 16838);
 }
 
-TEST(RandomInteger, ResultsStayInsideTheirBounds) {
+TEST_F(RandomIntegerTest, ResultsStayInsideTheirBounds) {
     struct Case {
         int32_t max, samples, offset;
     };
@@ -59,7 +65,7 @@ TEST(RandomInteger, ResultsStayInsideTheirBounds) {
     }
 }
 
-TEST(RandomInteger, AveragingNarrowsTheSpreadAroundHalfOfMax) {
+TEST_F(RandomIntegerTest, AveragingNarrowsTheSpreadAroundHalfOfMax) {
     auto stats = [](int32_t samples, double* mean, double* spread) {
         std::vector<int32_t> v;
         for (int i = 0; i < 4000; ++i) v.push_back(RandomInteger(1000, samples, 0));
@@ -81,7 +87,7 @@ TEST(RandomInteger, AveragingNarrowsTheSpreadAroundHalfOfMax) {
     EXPECT_NEAR(spread30, 53, 10);  // mean of 30: 289 / sqrt(30)
 }
 
-TEST(RandomInteger, AHugeSampleCountGivesUpInsteadOfDrawingForHours) {
+TEST_F(RandomIntegerTest, AHugeSampleCountGivesUpInsteadOfDrawingForHours) {
     // A negative mean round after round would repeat 2^31 draws up to 10,000 times.
     EXPECT_EQ(RandomInteger(1, INT32_MAX, -1), -1);
     EXPECT_EQ(RandomInteger(1000, INT32_MAX, 0), -1);
@@ -89,7 +95,9 @@ TEST(RandomInteger, AHugeSampleCountGivesUpInsteadOfDrawingForHours) {
     EXPECT_NEAR(RandomInteger(1000, 1 << 23, 0), 500, 5);
 }
 
-TEST(Random32integers, ReplacesOffsetsAtOrAboveMax) {
+class Random32integersTest : public test::EngineTest {};
+
+TEST_F(Random32integersTest, ReplacesOffsetsAtOrAboveMax) {
     int32_t in[34] = {180, 0};  // no samples: each value is offset + 90
     for (int i = 0; i < 32; ++i) in[2 + i] = 180 + i;
     in[2 + 3] = 5;  // below max: kept
@@ -103,7 +111,7 @@ TEST(Random32integers, ReplacesOffsetsAtOrAboveMax) {
     }
 }
 
-TEST(Random32integers, LargeMaxDoesNotOverflow) {
+TEST_F(Random32integersTest, LargeMaxDoesNotOverflow) {
     int32_t in[34] = {INT32_MAX - 1, 1};
     for (int i = 0; i < 32; ++i) in[2 + i] = INT32_MAX;
     int32_t out[32];

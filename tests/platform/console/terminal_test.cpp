@@ -15,14 +15,18 @@
 #include <vector>
 
 #include "platform/clock/clock.h"
+#include "tests/support/engine_test.h"
 #include "tests/support/pseudo_terminal.h"
 
 namespace tavrin::platform {
 namespace {
 
-class TerminalTest : public ::testing::Test {
+class TerminalTest : public test::EngineTest {
   protected:
-    void SetUp() override { UseConsoleTerminal(pty_.SlaveFd()); }
+    void SetUp() override {
+        EngineTest::SetUp();
+        UseConsoleTerminal(pty_.SlaveFd());
+    }
     void TearDown() override {
         ConsoleDetach();
         UseControllingTerminal();
@@ -258,7 +262,9 @@ TEST_F(TerminalTest, DetachGivesTheTerminalBack) {
     EXPECT_NE(out.find("\x1b[?7h"), std::string::npos) << "autowrap back on";
 }
 
-TEST(TerminalAbsent, NothingHappensAndKeysReturnAtOnce) {
+class TerminalAbsent : public test::EngineTest {};
+
+TEST_F(TerminalAbsent, NothingHappensAndKeysReturnAtOnce) {
     UseConsoleTerminal(-1);
     EXPECT_FALSE(ConsoleAttach());
     EXPECT_FALSE(ConsoleAttached());

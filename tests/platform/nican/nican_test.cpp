@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/nican/virtual_bus.h"
+#include "platform/nican/control.h"
 #include "tests/support/can_frames.h"
 #include "tests/support/emulated_device.h"
+#include "tests/support/engine_test.h"
 
 namespace tavrin::nican {
 namespace {
@@ -66,7 +67,7 @@ class AnsweringNode : public test::EmulatedDevice {
   protected:
     void OnFrame(const CanFrame& frame, std::vector<CanFrame>& answers) override {
         if (frame.Remote && frame.Identifier == (0x180 | node_)) {
-            answers.push_back(MakeDataFrame(0x180 + node_, {next, 0x22, 0x33}));
+            answers.push_back(test::DataFrame(0x180 + node_, {next, 0x22, 0x33}));
             ++next;
         }
     }
@@ -75,7 +76,9 @@ class AnsweringNode : public test::EmulatedDevice {
     uint32_t node_;
 };
 
-TEST(NicanStandIn, EveryOpenNeedsItsConfigurationFirst) {
+class NicanStandIn : public test::EngineTest {};
+
+TEST_F(NicanStandIn, EveryOpenNeedsItsConfigurationFirst) {
     uint32_t handle = 0;
     EXPECT_EQ(ncOpenObject("CAN0", &handle), kStatusNotConfigured);
     EXPECT_EQ(handle, 0u);
@@ -94,7 +97,7 @@ TEST(NicanStandIn, EveryOpenNeedsItsConfigurationFirst) {
     EXPECT_EQ(value, 500000u);
 }
 
-TEST(NicanStandIn, NamesInterfacesAndCanObjects) {
+TEST_F(NicanStandIn, NamesInterfacesAndCanObjects) {
     struct Case {
         const char* name;
         uint32_t status;
@@ -125,7 +128,7 @@ TEST(NicanStandIn, NamesInterfacesAndCanObjects) {
     EXPECT_EQ(ncOpenObject("CAN0", nullptr), kStatusBadParameter);
 }
 
-TEST(NicanStandIn, RefusesAttributesTheObjectLacks) {
+TEST_F(NicanStandIn, RefusesAttributesTheObjectLacks) {
     EXPECT_EQ(Configure("CAN0", {kAttrObjPeriod}, {10}), kStatusBadAttribute);
     EXPECT_EQ(Configure("CAN0::STD5", {kAttrBaudRate}, {125000}), kStatusBadAttribute);
     EXPECT_EQ(Configure("CAN0::STD5", {kAttrObjTransmitLength}, {9}), kStatusBadParameter);
@@ -137,7 +140,7 @@ TEST(NicanStandIn, RefusesAttributesTheObjectLacks) {
     EXPECT_EQ(value, 7u);
 }
 
-TEST(NicanStandIn, HandlesAreNeverZeroAndNeverReused) {
+TEST_F(NicanStandIn, HandlesAreNeverZeroAndNeverReused) {
     std::set<uint32_t> seen;
     for (int round = 0; round < 20; ++round) {
         uint32_t net = OpenConfigured("CAN0");
@@ -156,7 +159,7 @@ TEST(NicanStandIn, HandlesAreNeverZeroAndNeverReused) {
     EXPECT_EQ(ncCloseObject(0), kStatusBadParameter);
 }
 
-TEST(NicanStandIn, NothingAcknowledgesOnAnEmptyBus) {
+TEST_F(NicanStandIn, NothingAcknowledgesOnAnEmptyBus) {
     uint32_t net0 = OpenConfigured("CAN0");
     uint32_t obj0 = OpenConfigured("CAN0::STD517");
     test::EmulatedDevice elsewhere(1);  // listens on another bus only
@@ -172,7 +175,7 @@ TEST(NicanStandIn, NothingAcknowledgesOnAnEmptyBus) {
     EXPECT_TRUE(elsewhere.Received().empty());
 }
 
-TEST(NicanStandIn, DevicesSeeFramesAndTheirAnswersReadNewThenOld) {
+TEST_F(NicanStandIn, DevicesSeeFramesAndTheirAnswersReadNewThenOld) {
     AnsweringNode node(0, 5);
     uint32_t net = OpenConfigured("CAN0");
     uint32_t obj = OpenConfigured("CAN0::STD389", {kAttrObjReceiveLength}, {8});
@@ -210,7 +213,7 @@ TEST(NicanStandIn, DevicesSeeFramesAndTheirAnswersReadNewThenOld) {
     EXPECT_LT(frames[0].Sequence, frames[1].Sequence);
 }
 
-TEST(NicanStandIn, CanObjectsSendTheirIdentifierWithTheirLength) {
+TEST_F(NicanStandIn, CanObjectsSendTheirIdentifierWithTheirLength) {
     test::EmulatedDevice device(2);
     uint32_t obj = OpenConfigured("CAN2::STD773", {kAttrObjTransmitLength}, {3});
     uint32_t full = OpenConfigured("CAN2::STD1");
@@ -222,7 +225,7 @@ TEST(NicanStandIn, CanObjectsSendTheirIdentifierWithTheirLength) {
                                               DataFrame(0x001, {9, 8, 7, 6, 5, 4, 3, 2})}));
 }
 
-TEST(NicanStandIn, RefusesBadFrameRecordsAndCalls) {
+TEST_F(NicanStandIn, RefusesBadFrameRecordsAndCalls) {
     test::EmulatedDevice device(0);
     uint32_t net = OpenConfigured("CAN0");
     EXPECT_EQ(WriteFrame(net, 0x800, 0, 8), kStatusBadParameter);
@@ -237,7 +240,7 @@ TEST(NicanStandIn, RefusesBadFrameRecordsAndCalls) {
     EXPECT_EQ(WriteFrame(net, 0x7FF, 0, 0), kStatusSuccess);
 }
 
-TEST(NicanStandIn, WritesHeldPendingUntilStopped) {
+TEST_F(NicanStandIn, WritesHeldPendingUntilStopped) {
     uint32_t obj = OpenConfigured("CAN0::STD517");
     uint32_t value = 9;
     EXPECT_EQ(ncGetAttribute(obj, kAttrWritesPending, 4, &value), kStatusSuccess);
@@ -256,7 +259,7 @@ TEST(NicanStandIn, WritesHeldPendingUntilStopped) {
     EXPECT_EQ(value, 0u);
 }
 
-TEST(NicanStandIn, InjectedStatusesReplaceTheNextMatchingCall) {
+TEST_F(NicanStandIn, InjectedStatusesReplaceTheNextMatchingCall) {
     test::EmulatedDevice device(0);
     uint32_t net = OpenConfigured("CAN0");
     uint32_t obj = OpenConfigured("CAN0::STD389");
@@ -310,7 +313,7 @@ TEST(NicanStandIn, InjectedStatusesReplaceTheNextMatchingCall) {
     EXPECT_EQ(injected, 11);
 }
 
-TEST(NicanStandIn, JournalKeepsEachCallAsMade) {
+TEST_F(NicanStandIn, JournalKeepsEachCallAsMade) {
     uint32_t net = OpenConfigured("CAN0", {kAttrBaudRate, kAttrStartOnOpen}, {125000, 1});
     uint32_t state = 0;
     ncWaitForState(net, 2, 100, &state);
@@ -329,6 +332,31 @@ TEST(NicanStandIn, JournalKeepsEachCallAsMade) {
     EXPECT_EQ(calls[2].Status, kStatusSuccess);
     ClearJournal();
     EXPECT_TRUE(Calls().empty());
+}
+
+TEST_F(NicanStandIn, ResetGoesBackToTheStateAtLoadAndKeepsTheDevices) {
+    AnsweringNode node(0, 5);
+    uint32_t net = OpenConfigured("CAN0");
+    uint32_t obj = OpenConfigured("CAN0::STD389");
+    EXPECT_EQ(Configure("CAN1"), kStatusSuccess);  // configured, never opened
+    InjectFault(FaultOn(EntryPoint::Config, kStatusTimeout, 0, "CAN2"));
+    EXPECT_EQ(WriteFrame(net, 0x185, 1, 3), kStatusSuccess);
+
+    ResetStandIn();
+    EXPECT_TRUE(Calls().empty());
+    EXPECT_TRUE(Frames().empty());
+    uint32_t state = 0;
+    EXPECT_EQ(ncWaitForState(obj, kStateReadAvailable, 0, &state), kStatusBadParameter);
+    uint32_t handle = 0;
+    EXPECT_EQ(ncOpenObject("CAN1", &handle), kStatusNotConfigured);
+    EXPECT_EQ(Configure("CAN2"), kStatusSuccess) << "the fault went with the reset";
+    // Handles count from 1 again, and the device still answers.
+    EXPECT_EQ(OpenConfigured("CAN0"), 1u);
+    uint32_t again = OpenConfigured("CAN0::STD389");
+    EXPECT_EQ(ncWaitForState(again, kStateReadAvailable, 0, &state), kStatusTimeout);
+    EXPECT_EQ(WriteFrame(1, 0x185, 1, 3), kStatusSuccess);
+    EXPECT_EQ(ncWaitForState(again, kStateReadAvailable, 0, &state), kStatusSuccess);
+    EXPECT_EQ(Calls().front().Sequence, 1u);
 }
 
 }  // namespace

@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "platform/nican/nican.h"
-#include "platform/nican/virtual_bus.h"
+#include "platform/nican/control.h"
 
 extern char** environ;
 

@@ -19,12 +19,13 @@
 #include <vector>
 
 #include "drivers/nican/nican_status.h"
+#include "platform/nican/can_frame.h"
 #include "platform/nican/nican.h"
 #include "platform/nican/socketcan_link.h"
 #include "platform/nican/socketcan_rules.h"
-#include "platform/nican/virtual_bus.h"
 #include "tests/support/can_frames.h"
 #include "tests/support/emulated_device.h"
+#include "tests/support/engine_test.h"
 
 namespace tavrin::nican {
 namespace {
@@ -47,13 +48,14 @@ class ScopedVariable {
 
 uint32_t ConfigureAndOpen(const char* name, uint32_t* handle, std::vector<uint32_t> ids = {},
                           std::vector<uint32_t> values = {}) {
-    uint32_t status =
-        ncConfig(name, static_cast<uint32_t>(ids.size()), ids.data(), values.data());
+    uint32_t status = ncConfig(name, static_cast<uint32_t>(ids.size()), ids.data(), values.data());
     if (status != kStatusSuccess) return status;
     return ncOpenObject(name, handle);
 }
 
-TEST(SocketCanChoice, AnInterfaceTakesSocketCanOnlyWhenItsVariableNamesOne) {
+class SocketCanChoice : public test::EngineTest {};
+
+TEST_F(SocketCanChoice, AnInterfaceTakesSocketCanOnlyWhenItsVariableNamesOne) {
     struct Case {
         const char* value;
         const char* interface;
@@ -68,7 +70,7 @@ TEST(SocketCanChoice, AnInterfaceTakesSocketCanOnlyWhenItsVariableNamesOne) {
     EXPECT_EQ(InterfaceVariable(3), "TAVRIN_CAN3");
 }
 
-TEST(SocketCanChoice, AnInterfaceThatIsNoCanInterfaceIsRefusedAtOpen) {
+TEST_F(SocketCanChoice, AnInterfaceThatIsNoCanInterfaceIsRefusedAtOpen) {
     test::EmulatedDevice device(1);
     // Each open fails and hands out no handle; nothing reaches the virtual bus.
     for (const char* name : {"no/such", "much-too-long-name0", "nosuchcan7", "lo"}) {
@@ -91,7 +93,7 @@ TEST(SocketCanChoice, AnInterfaceThatIsNoCanInterfaceIsRefusedAtOpen) {
     EXPECT_EQ(device.Received().size(), 1u);
 }
 
-TEST(SocketCanChoice, TheChoiceHoldsWhileTheInterfaceHasOpenObjects) {
+TEST_F(SocketCanChoice, TheChoiceHoldsWhileTheInterfaceHasOpenObjects) {
     test::EmulatedDevice device(0);
     uint32_t net = 0;
     uint32_t obj = 0;
@@ -206,14 +208,10 @@ TEST(SocketCanRules, SocketErrorsBecomeDriverStatusesWithTheirTexts) {
         int index;
     };
     const Case cases[] = {
-        {true, ENOBUFS, kStatusWriteQueueFull, 53},
-        {true, EAGAIN, kStatusWriteQueueFull, 53},
-        {true, ENETDOWN, kStatusInterfaceDown, 101},
-        {true, ENODEV, kStatusBadInterfaceName, 25},
-        {true, EIO, kStatusDriverError, 17},
-        {false, ENODEV, kStatusBadInterfaceName, 25},
-        {false, EAFNOSUPPORT, kStatusDriverError, 17},
-        {false, EPERM, kStatusDriverError, 17},
+        {true, ENOBUFS, kStatusWriteQueueFull, 53},    {true, EAGAIN, kStatusWriteQueueFull, 53},
+        {true, ENETDOWN, kStatusInterfaceDown, 101},   {true, ENODEV, kStatusBadInterfaceName, 25},
+        {true, EIO, kStatusDriverError, 17},           {false, ENODEV, kStatusBadInterfaceName, 25},
+        {false, EAFNOSUPPORT, kStatusDriverError, 17}, {false, EPERM, kStatusDriverError, 17},
     };
     for (const auto& c : cases) {
         uint32_t status = c.write ? WriteErrorStatus(c.error) : OpenErrorStatus(c.error);
@@ -243,8 +241,8 @@ TEST(SocketCanRules, InterfaceNamesTheKernelCanHold) {
     for (const char* good : {"can0", "vcan0", "a", "can_bus-1.2", "fifteen-chars15"}) {
         EXPECT_TRUE(ValidInterfaceName(good)) << good;
     }
-    for (const char* bad : {"", ".", "..", "sixteen-chars-16", "can/0", "can:0", "can 0",
-                            "can\t0", "can\n", "caf\xc3\xa9"}) {
+    for (const char* bad : {"", ".", "..", "sixteen-chars-16", "can/0", "can:0", "can 0", "can\t0",
+                            "can\n", "caf\xc3\xa9"}) {
         EXPECT_FALSE(ValidInterfaceName(bad)) << bad;
     }
 }

@@ -1,4 +1,4 @@
-#include "engine/requests/snapshot_reader.h"
+#include "engine/model/snapshot_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,10 @@
 #include "engine/errors/error_record.h"
 #include "engine/model/bytes.h"
 #include "engine/model/tables.h"
-#include "tests/engine/requests/dump_builder.h"
+#include "engine/requests/message.h"
+#include "engine/requests/scan_dump.h"
+#include "tests/engine/model/dump_builder.h"
+#include "tests/support/engine_test.h"
 
 namespace tavrin {
 namespace {
@@ -31,11 +34,13 @@ struct Read {
 
 Read ReadChan(int32_t h, int32_t n, int32_t p, int32_t u, int32_t c) {
     Read r{0, -1, 0xDEAD};
-    r.result = GetChanFromSnapshot(h, n, p, u, c, &r.value, &r.status);
+    r.result = GetChanFromSnapshot(ReplyDump(), h, n, p, u, c, &r.value, &r.status);
     return r;
 }
 
-TEST(SnapshotReader, FindsEveryChannelOfAFullDump) {
+class SnapshotReader : public test::EngineTest {};
+
+TEST_F(SnapshotReader, FindsEveryChannelOfAFullDump) {
     BuildFullDump(Distinct);
     for (int p = 0; p < 2; ++p) {
         for (int u = 0; u < 16; ++u) {
@@ -51,7 +56,7 @@ TEST(SnapshotReader, FindsEveryChannelOfAFullDump) {
     EXPECT_EQ(ErrorRecord.ErrorCount, 0);
 }
 
-TEST(SnapshotReader, LevelsOutOfRangeAreRefusedAndRecorded) {
+TEST_F(SnapshotReader, LevelsOutOfRangeAreRefusedAndRecorded) {
     BuildFullDump(Distinct);
     struct Case {
         int32_t h, n, p, u, c;
@@ -74,7 +79,7 @@ TEST(SnapshotReader, LevelsOutOfRangeAreRefusedAndRecorded) {
     }
 }
 
-TEST(SnapshotReader, MalformedDumpsAreRefused) {
+TEST_F(SnapshotReader, MalformedDumpsAreRefused) {
     // No dump at all: the reply of another request.
     EXPECT_EQ(ReadChan(0, 0, 0, 0, 0).result, static_cast<int32_t>(ErrMessDataTooShort));
 
@@ -122,7 +127,7 @@ TEST(SnapshotReader, MalformedDumpsAreRefused) {
     EXPECT_EQ(ReadChan(0, 0, 0, 0, 0).result, static_cast<int32_t>(ErrStatusNotNumber));
 }
 
-TEST(SnapshotReader, GarbageRepliesNeverLeadOutsideTheBuffer) {
+TEST_F(SnapshotReader, GarbageRepliesNeverLeadOutsideTheBuffer) {
     // Random bytes behind a maximal system length: every read ends in a code
     // of the reader or a decoded value, inside the buffer (the sanitizer
     // build watches the reads).
@@ -142,7 +147,7 @@ TEST(SnapshotReader, GarbageRepliesNeverLeadOutsideTheBuffer) {
     }
 }
 
-TEST(SnapshotReader, UnitReaderGivesWhatEachSingleReadGives) {
+TEST_F(SnapshotReader, UnitReaderGivesWhatEachSingleReadGives) {
     // A dump with a few bytes spoiled: reading a unit's channels in one walk
     // (the scan history's way) must agree channel by channel, code included.
     const int end = BuildFullDump(Distinct);
@@ -154,7 +159,7 @@ TEST(SnapshotReader, UnitReaderGivesWhatEachSingleReadGives) {
         for (int k = 0; k < 3; ++k) RespMess[36 + rng() % (end - 36)] = static_cast<uint8_t>(rng());
         const int32_t port = static_cast<int32_t>(rng() % 2);
         const int32_t unit = static_cast<int32_t>(rng() % 16);
-        SnapshotUnitReader reader(0, 0, port, unit);
+        SnapshotUnitReader reader(ReplyDump(), 0, 0, port, unit);
         for (int32_t c : {0, 1, 2, 30, 64, 65, 66, 5, 40}) {  // also backwards and out of range
             Read single = ReadChan(0, 0, port, unit, c);
             Read walked{0, -1, 0xDEAD};
@@ -166,9 +171,10 @@ TEST(SnapshotReader, UnitReaderGivesWhatEachSingleReadGives) {
     }
 }
 
-class GroupMemberTest : public ::testing::Test {
+class GroupMemberTest : public test::EngineTest {
   protected:
     void SetUp() override {
+        EngineTest::SetUp();
         for (auto& group : GroupTable) {
             for (GroupMember& m : group) m = GroupMember{99, 0, 0, 0, 0};
         }
@@ -180,13 +186,13 @@ TEST_F(GroupMemberTest, NodeZeroMembersAreReadFromTheDump) {
     GroupTable[2][5] = GroupMember{0, 0, 1, 3, 40};
     float value = 0;
     uint32_t status = 0;
-    EXPECT_EQ(GetGroupMember(3, 5, &value, &status), 0);
+    EXPECT_EQ(GetGroupMember(ReplyDump(), 3, 5, &value, &status), 0);
     EXPECT_EQ(value, Distinct(1, 3, 40).Value);
     EXPECT_EQ(status, Distinct(1, 3, 40).Status);
 
     // A failing read still gives 0, with the reader's value 0 and status 1.
     std::memset(RespMess, 0, sizeof RespMess);
-    EXPECT_EQ(GetGroupMember(3, 5, &value, &status), 0);
+    EXPECT_EQ(GetGroupMember(ReplyDump(), 3, 5, &value, &status), 0);
     EXPECT_EQ(value, 0.0f);
     EXPECT_EQ(status, 1u);
     EXPECT_EQ(ErrorRecord.LastErrorCode, ErrMessDataTooShort);
@@ -195,7 +201,7 @@ TEST_F(GroupMemberTest, NodeZeroMembersAreReadFromTheDump) {
 TEST_F(GroupMemberTest, EmptyMemberGivesItsMarks) {
     float value = 0;
     uint32_t status = 0;
-    EXPECT_EQ(GetGroupMember(1, 15, &value, &status), 0);
+    EXPECT_EQ(GetGroupMember(ReplyDump(), 1, 15, &value, &status), 0);
     EXPECT_EQ(std::bit_cast<uint32_t>(value), 0xC61C3F9Au);
     EXPECT_EQ(status, 153u);
 }
@@ -209,7 +215,7 @@ TEST_F(GroupMemberTest, OtherAddressesAndOutOfRangeMembersAreRefused) {
         SCOPED_TRACE(k.group * 100 + k.member);
         float value = 7;
         uint32_t status = 7;
-        EXPECT_EQ(GetGroupMember(k.group, k.member, &value, &status),
+        EXPECT_EQ(GetGroupMember(ReplyDump(), k.group, k.member, &value, &status),
                   static_cast<int32_t>(0x10801));
         EXPECT_EQ(value, 0.0f);
         EXPECT_EQ(status, 0u);

@@ -11,7 +11,8 @@
 
 #include "engine/model/bytes.h"
 #include "engine/model/tables.h"
-#include "engine/requests/value_code.h"
+#include "engine/model/value_code.h"
+#include "engine/requests/message.h"
 
 namespace tavrin::test {
 

@@ -1,4 +1,4 @@
-#include "engine/requests/value_code.h"
+#include "engine/model/value_code.h"
 
 #include <gtest/gtest.h>
 

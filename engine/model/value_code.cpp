@@ -1,11 +1,10 @@
-#include "engine/requests/value_code.h"
+#include "engine/model/value_code.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/calib/calib.h"
 #include "platform/clock/clock.h"
 
 namespace tavrin {

@@ -1,10 +1,13 @@
 // The function codes: the request numbers that select what a request does.
 // They are multiples of 4; a code is also the procedure number that the
 // operation's error codes carry (error_code.h). The control-script keywords
-// use the same numbers and names.
+// use the same numbers and names. What each code does stands in the one table
+// of engine/operations/func_table.h.
 #pragma once
 
 #include <cstdint>
+
+#include "engine/errors/error_code.h"
 
 namespace tavrin {
 
@@ -43,30 +46,17 @@ inline constexpr int32_t Lowest = InitHost;
 inline constexpr int32_t Highest = GrupChan;
 }  // namespace func
 
+// The node, unit, data and status operations' procedure numbers are their
+// function codes (the event operation's is 0x44, not WaitEvnt's 72).
+static_assert(ProcInitDCShost == func::InitHost && ProcInitDCSnode == func::InitNode &&
+              ProcInitDCSunit == func::InitUnit && ProcWriteDCSstate == func::WritStat &&
+              ProcSendDCSstate == func::SendStat && ProcTakeDCSstate == func::TakeStat &&
+              ProcReadDCSstate == func::ReadStat && ProcWriteDCSdata == func::WritData &&
+              ProcSendDCSdata == func::SendData && ProcTakeDCSdata == func::TakeData &&
+              ProcReadDCSdata == func::ReadData && ProcCloseDCSunit == func::ClosUnit &&
+              ProcCloseDCSnode == func::ClosNode && ProcCloseDCShost == func::ClosHost);
+
 // SystStat data that starts a scan cycle instead of reaching the executor.
 inline constexpr int32_t kSystStateScan = 76;
-
-struct FuncCodeEntry {
-    int32_t Code;
-    const char* Name;
-};
-
-// Every named code, in ascending order.
-inline constexpr int kFuncCodeCount = 25;
-extern const FuncCodeEntry FuncCodeTable[kFuncCodeCount];
-
-// Name of a code ("InitHost"), or nullptr for a code without a name.
-const char* FuncCodeName(int32_t code);
-
-// Code of a name, or 0 for a name that is not in the table.
-int32_t FuncCodeByName(const char* name);
-
-// Codes whose reply carries the request's bytes from offset 26 on, as far as
-// the request's block length reaches (the writes and sends, SendStri, and the
-// unnamed code 100).
-inline constexpr bool EchoesRequestBlock(int32_t code) {
-    return code == func::WritStat || code == func::SendStat || code == func::WritData ||
-           code == func::SendData || code == func::SendStri || code == 100;
-}
 
 }  // namespace tavrin

@@ -17,6 +17,10 @@
 
 namespace tavrin {
 
+// "No value": the mark a number item carries for a value that has no number
+// (and the physical value of a reading that converts to none, engine/calib).
+inline constexpr float kNoValue = -99999.0f;
+
 inline constexpr int kNumberCodeMax = 8;   // bytes of the longest number item
 inline constexpr int kStringCodeMax = 61;  // bytes of the longest string item
 inline constexpr int kStringItemChars = 60;
@@ -36,8 +40,8 @@ inline constexpr bool IsStringHeader(uint8_t first) {
 int EncodeIntCode(const int32_t* value, uint8_t* out);
 
 // "%f" text of *value with the trailing '0' characters removed ("12." keeps
-// its point). A non-finite value is coded as the no-value mark -99999.0
-// (kNoValue, engine/calib/calib.h). At most 15 characters
+// its point). A non-finite value is coded as the no-value mark kNoValue. At
+// most 15 characters
 // are packed (out receives at most 8 bytes); a longer text has size 0 and its
 // count modulo 16 in the low nibble.
 int EncodeFloatCode(const float* value, uint8_t* out);

@@ -1,4 +1,5 @@
-// Errors and events on the text console.
+#include "display/console/error_display.h"
+
 #include "display/console/console.h"
 #include "engine/errors/error_record.h"
 #include "engine/errors/error_texts.h"

@@ -1,10 +1,9 @@
-#include "engine/requests/snapshot_reader.h"
+#include "engine/model/snapshot_reader.h"
 
 #include "engine/errors/error_record.h"
 #include "engine/model/bytes.h"
 #include "engine/model/tables.h"
-#include "engine/requests/message.h"
-#include "engine/requests/value_code.h"
+#include "engine/model/value_code.h"
 
 namespace tavrin {
 
@@ -12,10 +11,10 @@ namespace {
 
 constexpr float kEmptyMemberValue = -9999.9f;
 constexpr uint32_t kEmptyMemberStatus = 153;
-constexpr int kUnitsPerPort = 16;
 
-// A position inside the system block and the block's end.
+// A position inside the system block and the block's end, as offsets into the dump.
 struct DumpWalk {
+    DumpBytes Dump;
     int Pos;
     int End;
 };
@@ -31,7 +30,7 @@ int32_t StepIn(DumpWalk& w) {
 int32_t StepOverBlocks(DumpWalk& w, int count) {
     for (int i = 0; i < count; ++i) {
         if (w.Pos + 2 > w.End) return ErrMessDataTooShort;
-        w.Pos += GetLe16(&RespMess[w.Pos]);
+        w.Pos += GetLe16(&w.Dump[w.Pos]);
         if (w.Pos > w.End) return ErrMessDataTooShort;
     }
     return 0;
@@ -41,7 +40,7 @@ int32_t StepOverBlocks(DumpWalk& w, int count) {
 int32_t StepOverItems(DumpWalk& w, int count) {
     for (int i = 0; i < count; ++i) {
         if (w.Pos >= w.End) return ErrMessDataTooShort;
-        w.Pos += NumberCodeSize(RespMess[w.Pos]);
+        w.Pos += NumberCodeSize(w.Dump[w.Pos]);
         if (w.Pos > w.End) return ErrMessDataTooShort;
     }
     return 0;
@@ -50,21 +49,24 @@ int32_t StepOverItems(DumpWalk& w, int count) {
 // Decodes the number item at the position; every byte must lie in the block.
 int32_t ReadNumberItem(DumpWalk& w, ErrorCode notNumber, int32_t* i, float* f) {
     if (w.Pos >= w.End) return ErrMessDataTooShort;
-    uint8_t first = RespMess[w.Pos];
+    uint8_t first = w.Dump[w.Pos];
     int size = NumberCodeSize(first);
     if (IsStringHeader(first) || size == 0 || size > kNumberCodeMax) return notNumber;
     if (w.Pos + size > w.End) return ErrMessDataTooShort;
     char text[kDecodedTextBytes];
-    DecodeValueCode(&RespMess[w.Pos], i, f, text);
+    DecodeValueCode(&w.Dump[w.Pos], i, f, text);
     w.Pos += size;
     return 0;
 }
 
 // The first item of a unit block: the levels checked, the blocks walked.
 int32_t FindUnit(int32_t host, int32_t node, int32_t port, int32_t unit, DumpWalk& w) {
-    int length = GetLe16(&RespMess[kMessHeaderBytes]);
-    if (kMessHeaderBytes + length > kMessBytes) return ErrMessTooLong;
-    w = DumpWalk{kMessHeaderBytes + 2, kMessHeaderBytes + length};
+    const int size = static_cast<int>(w.Dump.size());
+    if (size < 2) return ErrMessTooLong;
+    int length = GetLe16(&w.Dump[0]);
+    if (length > size) return ErrMessTooLong;
+    w.Pos = 2;
+    w.End = length;
     int32_t r = 0;
     if (host != 0) return ErrHostInfoNotFound;
     if ((r = StepIn(w)) != 0) return r;
@@ -79,9 +81,10 @@ int32_t FindUnit(int32_t host, int32_t node, int32_t port, int32_t unit, DumpWal
 
 }  // namespace
 
-SnapshotUnitReader::SnapshotUnitReader(int32_t host, int32_t node, int32_t port, int32_t unit)
-    : host_(host), node_(node), port_(port), unit_(unit) {
-    DumpWalk w{0, 0};
+SnapshotUnitReader::SnapshotUnitReader(DumpBytes dump, int32_t host, int32_t node, int32_t port,
+                                       int32_t unit)
+    : dump_(dump), host_(host), node_(node), port_(port), unit_(unit) {
+    DumpWalk w{dump, 0, 0};
     unitFound_ = FindUnit(host, node, port, unit, w);
     unitPos_ = pos_ = w.Pos;
     end_ = w.End;
@@ -97,7 +100,7 @@ int32_t SnapshotUnitReader::Locate(int32_t chan) {
         pos_ = unitPos_;
         chan_ = 0;
     }
-    DumpWalk w{pos_, end_};
+    DumpWalk w{dump_, pos_, end_};
     int32_t r = StepOverItems(w, 2 * (chan - chan_));
     if (r != 0) return r;
     pos_ = w.Pos;
@@ -107,7 +110,7 @@ int32_t SnapshotUnitReader::Locate(int32_t chan) {
 
 int32_t SnapshotUnitReader::Read(int32_t chan, float* value, uint32_t* status) {
     int32_t r = Locate(chan);
-    DumpWalk w{pos_, end_};
+    DumpWalk w{dump_, pos_, end_};
     int32_t valueInt = 0, statusInt = 0;
     float valueFloat = 0, statusFloat = 0;
     if (r == 0) r = ReadNumberItem(w, ErrValueNotNumber, &valueInt, &valueFloat);
@@ -123,16 +126,17 @@ int32_t SnapshotUnitReader::Read(int32_t chan, float* value, uint32_t* status) {
     return 0;
 }
 
-int32_t GetChanFromSnapshot(int32_t host, int32_t node, int32_t port, int32_t unit, int32_t chan,
-                            float* value, uint32_t* status) {
-    return SnapshotUnitReader(host, node, port, unit).Read(chan, value, status);
+int32_t GetChanFromSnapshot(DumpBytes dump, int32_t host, int32_t node, int32_t port, int32_t unit,
+                            int32_t chan, float* value, uint32_t* status) {
+    return SnapshotUnitReader(dump, host, node, port, unit).Read(chan, value, status);
 }
 
-int32_t GetGroupMember(int32_t group, int32_t member, float* value, uint32_t* status) {
+int32_t GetGroupMember(DumpBytes dump, int32_t group, int32_t member, float* value,
+                       uint32_t* status) {
     if (group >= 1 && group <= kGroupCount && member >= 0 && member < kGroupMembers) {
         const GroupMember& m = GroupTable[group - 1][member];
         if (m.Hs == 0 && m.Nd == 0 && m.Pr < 2 && m.Un < kUnitsPerPort && m.Ch < kChanCount) {
-            GetChanFromSnapshot(m.Hs, m.Nd, m.Pr, m.Un, m.Ch, value, status);
+            GetChanFromSnapshot(dump, m.Hs, m.Nd, m.Pr, m.Un, m.Ch, value, status);
             return 0;
         }
         if (m.Hs == 99) {

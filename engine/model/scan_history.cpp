@@ -1,13 +1,30 @@
-#include "engine/requests/scan_history.h"
+#include "engine/model/scan_history.h"
 
-#include <cstdio>
 #include <cstring>
 
+#include "engine/errors/error_history.h"
+#include "engine/model/request_words.h"
 #include "engine/model/tables.h"
-#include "engine/requests/message.h"
-#include "engine/requests/snapshot_reader.h"
+#include "engine/model/time_text.h"
 
 namespace tavrin {
+
+std::FILE* HistScanFile;
+int32_t HistScanMax;
+int32_t ScansSinceRewind;
+uint32_t LastScanCount;
+int32_t ChanCountOk;
+int32_t ChanCountWarn;
+int32_t ChanCountAlarm;
+int32_t ChanCountFault;
+
+void ResetScanHistory() {
+    CloseHistoryFile(HistScanFile);
+    HistScanMax = 0;
+    ScansSinceRewind = 0;
+    LastScanCount = 0;
+    ChanCountOk = ChanCountWarn = ChanCountAlarm = ChanCountFault = 0;
+}
 
 namespace {
 
@@ -21,8 +38,7 @@ void CountScans() {
     }
 }
 
-void WriteHeader(std::FILE* f) {
-    MessTimeRec t = GetMessTime(RespMess);
+void WriteHeader(std::FILE* f, const DumpTime& t) {
     int textLen = static_cast<int>(strnlen(ScanTimeText, kTimeTextBytes));
     std::fprintf(f, "\n  %d:%d:%d Tm = %.*s ", t.Hour, t.Minute, t.Second, textLen, ScanTimeText);
 }
@@ -63,7 +79,7 @@ void CountClass(uint32_t status) {
 
 }  // namespace
 
-int32_t WriteScanHistory(uint32_t mask) {
+int32_t WriteScanHistory(DumpBytes dump, DumpTime taken, uint32_t mask) {
     bool keep = HistScanMax > 0;
     std::FILE* file = keep ? HistScanFile : nullptr;
     if (keep) {
@@ -72,7 +88,7 @@ int32_t WriteScanHistory(uint32_t mask) {
             ScansSinceRewind = 0;
             if (file != nullptr) std::fseek(file, 0, SEEK_SET);
         }
-        if (file != nullptr) WriteHeader(file);
+        if (file != nullptr) WriteHeader(file, taken);
     }
     ChanCountOk = ChanCountWarn = ChanCountAlarm = ChanCountFault = 0;
 
@@ -81,8 +97,8 @@ int32_t WriteScanHistory(uint32_t mask) {
     const uint32_t savedStatus = CurrStatus;
     int32_t result = 0;
     for (int32_t port = 0; port < 2; ++port) {
-        for (int32_t unit = 0; unit < 16; ++unit) {
-            SnapshotUnitReader reader(0, 0, port, unit);
+        for (int32_t unit = 0; unit < kUnitsPerPort; ++unit) {
+            SnapshotUnitReader reader(dump, 0, 0, port, unit);
             for (int32_t chan = 0; chan < kChanCount; ++chan) {
                 CurrAddress = AddrWords{0, 0, port, unit, chan};
                 int32_t r = reader.Read(chan, &CurrValue, &CurrStatus);

@@ -1,16 +1,21 @@
-// The snapshot reader: finds one channel in the scan dump that RespMess holds
-// (scan_dump.h) and decodes its value and status items. It reads whatever the
-// reply holds; the walk never leaves the system block, and the system block
-// never leaves the buffer.
+// The snapshot reader: finds one channel in a scan dump (the layout of
+// engine/requests/scan_dump.h) and decodes its value and status items. It
+// reads whatever the bytes hold; the walk never leaves the system block, and
+// the system block never leaves the bytes.
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "engine/errors/error_code.h"
 
 namespace tavrin {
 
-inline constexpr ErrorCode ErrMessTooLong = 0x8e701;       // system block passes the buffer
+// A scan dump as a reply carries it: the bytes from the system block's length
+// word to the end of the message buffer.
+using DumpBytes = std::span<const uint8_t>;
+
+inline constexpr ErrorCode ErrMessTooLong = 0x8e701;       // system block passes the bytes
 inline constexpr ErrorCode ErrHostInfoNotFound = 0x8e801;  // host not 0
 inline constexpr ErrorCode ErrNodeInfoNotFound = 0x8e901;  // node not 0
 inline constexpr ErrorCode ErrPortInfoNotFound = 0x8ea01;  // port outside 0-1
@@ -23,21 +28,22 @@ inline constexpr ErrorCode ErrGroupMemberAddress = EngineError(ProcInitDCShost, 
 
 // The value and status of one channel of the dump. On failure value 0 and
 // status 1, and the code is recorded at the given address.
-int32_t GetChanFromSnapshot(int32_t host, int32_t node, int32_t port, int32_t unit, int32_t chan,
-                            float* value, uint32_t* status);
+int32_t GetChanFromSnapshot(DumpBytes dump, int32_t host, int32_t node, int32_t port, int32_t unit,
+                            int32_t chan, float* value, uint32_t* status);
 
 // Reads channels of one unit with exactly the results (and recorded
 // failures) of GetChanFromSnapshot, but keeps its place in the dump, so
 // reading a unit's channels in ascending order walks the dump once.
-// Valid only while RespMess is not changed.
+// Valid only while the dump's bytes are not changed.
 class SnapshotUnitReader {
   public:
-    SnapshotUnitReader(int32_t host, int32_t node, int32_t port, int32_t unit);
+    SnapshotUnitReader(DumpBytes dump, int32_t host, int32_t node, int32_t port, int32_t unit);
     int32_t Read(int32_t chan, float* value, uint32_t* status);
 
   private:
     int32_t Locate(int32_t chan);
 
+    DumpBytes dump_;
     int32_t host_, node_, port_, unit_;
     int32_t unitFound_;  // 0, or why the unit's items cannot be reached
     int unitPos_;        // the unit's first item
@@ -51,6 +57,7 @@ class SnapshotUnitReader {
 // (host 99) gives -9999.9 and status 153. Any other address, and a group or
 // member out of range, records 0x10801 at (99, group, member, 99, 99) and
 // returns it with value 0 and status 0.
-int32_t GetGroupMember(int32_t group, int32_t member, float* value, uint32_t* status);
+int32_t GetGroupMember(DumpBytes dump, int32_t group, int32_t member, float* value,
+                       uint32_t* status);
 
 }  // namespace tavrin

@@ -1,12 +1,16 @@
+#include "display/console/error_display.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 
 #include "display/console/console.h"
+#include "engine/errors/error_history.h"
 #include "engine/errors/error_record.h"
 #include "engine/errors/error_texts.h"
 #include "engine/model/tables.h"
+#include "engine/requests/system_setup.h"
 #include "platform/clock/clock.h"
 #include "platform/console/terminal.h"
 #include "tests/support/pseudo_terminal.h"

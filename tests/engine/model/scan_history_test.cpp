@@ -1,14 +1,17 @@
-#include "engine/requests/scan_history.h"
+#include "engine/model/scan_history.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 
+#include "engine/errors/error_record.h"
+#include "engine/model/request_words.h"
 #include "engine/model/tables.h"
 #include "engine/model/time_text.h"
 #include "engine/requests/message.h"
-#include "tests/engine/requests/dump_builder.h"
+#include "engine/requests/scan_dump.h"
+#include "tests/engine/model/dump_builder.h"
 #include "tests/support/temp_dir.h"
 
 namespace tavrin {
@@ -68,7 +71,7 @@ TEST_F(ScanHistoryTest, RecordListsTheReadyChannelsAndCountsTheirClasses) {
     CurrValue = 2.5f;
     CurrStatus = 77;
 
-    EXPECT_EQ(WriteScanHistory(kReadyBit), 0);
+    EXPECT_EQ(WriteReplyScanHistory(kReadyBit), 0);
     EXPECT_EQ(History(), kHeader + Lines(1));
     EXPECT_EQ(ChanCountOk, 1);
     EXPECT_EQ(ChanCountAlarm, 1);
@@ -86,12 +89,12 @@ TEST_F(ScanHistoryTest, RingRewindsAfterTheConfiguredScansWithoutTruncating) {
     for (int scan = 1; scan <= 3; ++scan) rec[scan] = kHeader + Lines(scan);
 
     ScanCounter = 1;
-    WriteScanHistory(kReadyBit);
+    WriteReplyScanHistory(kReadyBit);
     ScanCounter = 2;
-    WriteScanHistory(kReadyBit);
+    WriteReplyScanHistory(kReadyBit);
     EXPECT_EQ(History(), rec[1] + rec[2]);
     ScanCounter = 3;
-    WriteScanHistory(kReadyBit);
+    WriteReplyScanHistory(kReadyBit);
     EXPECT_EQ(History(), rec[3] + rec[2]) << "the third record overwrites the first";
     EXPECT_EQ(ScansSinceRewind, 0);
 }
@@ -99,21 +102,21 @@ TEST_F(ScanHistoryTest, RingRewindsAfterTheConfiguredScansWithoutTruncating) {
 TEST_F(ScanHistoryTest, RingFollowsTheScanCounterOnly) {
     OpenHistory(1);
     ScanCounter = 1;
-    WriteScanHistory(kReadyBit);
-    WriteScanHistory(kReadyBit);  // no scan in between: appended, no rewind
+    WriteReplyScanHistory(kReadyBit);
+    WriteReplyScanHistory(kReadyBit);  // no scan in between: appended, no rewind
     const std::string rec1 = kHeader + Lines(1);
     EXPECT_EQ(History(), rec1 + rec1);
 
     ScanCounter = 0;  // a host reply set the counter back: nothing counts
-    WriteScanHistory(kReadyBit);
+    WriteReplyScanHistory(kReadyBit);
     ScanCounter = 1;
-    WriteScanHistory(kReadyBit);
+    WriteReplyScanHistory(kReadyBit);
     EXPECT_EQ(ScansSinceRewind, 1);
     EXPECT_EQ(LastScanCount, 1u);
     EXPECT_EQ(History().size(), 4 * rec1.size());
 
     ScanCounter = 2;
-    WriteScanHistory(kReadyBit);
+    WriteReplyScanHistory(kReadyBit);
     EXPECT_EQ(History().substr(0, 2 * rec1.size()), kHeader + Lines(2) + rec1) << "rewound";
     EXPECT_EQ(History().size(), 4 * rec1.size());
 }
@@ -121,14 +124,14 @@ TEST_F(ScanHistoryTest, RingFollowsTheScanCounterOnly) {
 TEST_F(ScanHistoryTest, WithoutHistoryOnlyTheCountsAreMade) {
     OpenHistory(0);
     ScanCounter = 1;
-    EXPECT_EQ(WriteScanHistory(kReadyBit), 0);
+    EXPECT_EQ(WriteReplyScanHistory(kReadyBit), 0);
     EXPECT_EQ(History(), "");
     EXPECT_EQ(ChanCountOk + ChanCountAlarm + ChanCountWarn + ChanCountFault, 4);
 
     std::fclose(HistScanFile);
     HistScanFile = nullptr;
     HistScanMax = 3;
-    EXPECT_EQ(WriteScanHistory(kReadyBit), 0) << "configured but not open";
+    EXPECT_EQ(WriteReplyScanHistory(kReadyBit), 0) << "configured but not open";
     EXPECT_EQ(ChanCountFault, 1);
 }
 
@@ -137,7 +140,7 @@ TEST_F(ScanHistoryTest, ReaderFailureIsReturnedAndTheWalkGoesOn) {
     ScanCounter = 1;
     // Cut the dump behind port 0, unit 0: every later channel fails.
     PutLe16(&RespMess[26], 2 + 2 + 2 + 2 + GetLe16(&RespMess[34]));
-    EXPECT_EQ(WriteScanHistory(kReadyBit), 0x8ed01);
+    EXPECT_EQ(WriteReplyScanHistory(kReadyBit), 0x8ed01);
     EXPECT_EQ(ChanCountOk, 1);
     EXPECT_EQ(ChanCountAlarm, 0);
     EXPECT_EQ(History(),
