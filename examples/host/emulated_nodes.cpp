@@ -1,11 +1,7 @@
 #include "emulated_nodes.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <memory>
-#include <sstream>
-#include <string>
 #include <vector>
 
 #include "tests/support/canopen_node.h"
@@ -50,28 +46,9 @@ int EmulatedNodeCount() {
 }
 
 void LoadEmulatedReadings(const char* file) {
-    std::ifstream in(file);
-    std::string line;
-    std::getline(in, line);  // the header
-    while (std::getline(in, line)) {
-        std::istringstream words(line);
-        long id = 0, first = 0, last = 0, value = 0, step = 0;
-        if (!(words >> id >> first >> last >> value >> step)) continue;
-        for (EmulatedNode& n : gNodes) {
-            EmulatedCanopenNode& node = *n.Node;
-            if (node.NodeId() != id) continue;
-            for (long c = std::max(first, 0L); c <= last && c < 66; ++c) {
-                const auto reading = static_cast<uint16_t>(value + step * (c - first));
-                if (c < CanopenIoNode::kAnalogueChannels) {
-                    node.SetReading(static_cast<int>(c), reading);
-                } else if (c == 64) {
-                    node.SetDigitalInputs(static_cast<uint8_t>(reading), node.DigitalInput(1));
-                } else {
-                    node.SetDigitalInputs(node.DigitalInput(0), static_cast<uint8_t>(reading));
-                }
-            }
-        }
-    }
+    std::vector<CanopenIoNode*> nodes;
+    for (EmulatedNode& n : gNodes) nodes.push_back(n.Node.get());
+    tavrin::test::LoadReadings(file, nodes);
 }
 
 void PrintEmulatedNodes() {

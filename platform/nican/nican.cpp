@@ -174,7 +174,9 @@ void Collect(int bus, uint32_t timeoutMs, const std::function<bool()>& done = nu
     }, done);
 }
 
+// Frames that came in before this one went out are journaled before it.
 uint32_t Transmit(int bus, const CanFrame& frame) {
+    Collect(bus, 0);
     Transport* transport = busUse[bus].Active;
     uint32_t status = transport != nullptr ? transport->Transmit(frame) : kStatusDriverError;
     RecordFrame(bus, FrameSource::Driver, status == kStatusSuccess, frame);

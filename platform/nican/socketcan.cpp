@@ -123,7 +123,6 @@ bool SocketCanTransport::StillBusOff() {
 
 uint32_t SocketCanTransport::Transmit(const CanFrame& frame) {
     if (fd_ < 0) return kStatusDriverError;
-    Drain();
     if (busOff_ && StillBusOff()) return kStatusBusOff;
     can_frame kernel = ToKernelFrame(frame);
     for (;;) {

@@ -30,8 +30,9 @@ class SocketCanTransport : public Transport {
     uint32_t CheckBitRate(uint32_t bitsPerSecond) override;
     void Close() override;
     void Listen(const std::vector<uint32_t>& identifiers) override;
-    // kStatusBusOff while the controller is off the bus; else the status of
-    // the socket's answer (WriteErrorStatus).
+    // kStatusBusOff while the controller is off the bus (the driver takes the
+    // frames waiting, with any bus-off notice, just before); else the status
+    // of the socket's answer (WriteErrorStatus).
     uint32_t Transmit(const CanFrame& frame) override;
     void Receive(uint32_t timeoutMs, const Deliver& deliver,
                  const std::function<bool()>& done) override;

@@ -1,6 +1,9 @@
 #include "tests/support/canopen_node.h"
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string>
 
 namespace tavrin::test {
 
@@ -231,6 +234,30 @@ void CanopenIoNode::Sync(std::vector<nican::CanFrame>& answers) {
         Frame(kTpdo2 + id_, {static_cast<uint8_t>(channel), 0, static_cast<uint8_t>(v),
                              static_cast<uint8_t>(v >> 8), 0, 0, 0, 0}));
     ++analogueSent_;
+}
+
+void LoadReadings(const char* file, const std::vector<CanopenIoNode*>& nodes) {
+    std::ifstream in(file);
+    std::string line;
+    std::getline(in, line);  // the header
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        long id = 0, first = 0, last = 0, value = 0, step = 0;
+        if (!(words >> id >> first >> last >> value >> step)) continue;
+        for (CanopenIoNode* node : nodes) {
+            if (node->NodeId() != id) continue;
+            for (long c = std::max(first, 0L); c <= last && c < 66; ++c) {
+                const auto reading = static_cast<uint16_t>(value + step * (c - first));
+                if (c < CanopenIoNode::kAnalogueChannels) {
+                    node->SetReading(static_cast<int>(c), reading);
+                } else if (c == 64) {
+                    node->SetDigitalInputs(static_cast<uint8_t>(reading), node->DigitalInput(1));
+                } else {
+                    node->SetDigitalInputs(node->DigitalInput(0), static_cast<uint8_t>(reading));
+                }
+            }
+        }
+    }
 }
 
 }  // namespace tavrin::test

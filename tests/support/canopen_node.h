@@ -137,6 +137,13 @@ class CanopenIoNode {
     int dropSyncs_ = 0;
 };
 
+// Gives nodes their readings from a readings file (the example systems'
+// Emu_Node.txt): after a header line, lines "node first last value step" give
+// channels first to last of that node the readings value + step x (channel -
+// first); channels 64 and 65 are the two digital input ports (their low byte).
+// A later line overrides an earlier one. A missing file changes nothing.
+void LoadReadings(const char* file, const std::vector<CanopenIoNode*>& nodes);
+
 // The node on the virtual bus of interface `bus` ("CAN<bus>"), attached while it lives.
 class EmulatedCanopenNode : public EmulatedDevice, public CanopenIoNode {
   public:

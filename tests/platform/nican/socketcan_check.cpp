@@ -1,14 +1,28 @@
 // The SocketCAN checks that run inside the virtual machine of
-// scripts/test-socketcan, through the driver's entry points, against the
-// interfaces the machine's /init sets up:
+// scripts/test-socketcan, through the driver's entry points and the engine's
+// exports, against the interfaces the machine's /init sets up:
 //   CAN0 -> vcan0   frames both ways with can-utils as the peer; candump logs it
 //   CAN1 -> vcan1   receive filters, bus-off and restart, interface down
 //   CAN2 -> can0    an emulated SJA1000 controller at 125 kbit/s: the bit rate
 //   CAN3 -> nosuch0 a missing interface
 //
-//   socketcan_check run JOURNAL       runs the checks, writes vcan0's frame
-//                                     journal in candump's log format
-//   socketcan_check compare LOG JOURNAL  compares candump's log with it
+//   socketcan_check run JOURNAL          runs those checks, writes vcan0's
+//                                        frame journal
+//   socketcan_check nodes IF READINGS SENT ID...
+//                                        emulated CANopen I/O nodes on the
+//                                        interface IF, their readings from a
+//                                        file, every frame they send logged in
+//                                        SENT, until killed
+//   socketcan_check scan DIR RESULTS [JOURNAL]
+//                                        the system in DIR (examples/canopen)
+//                                        through the exports: start-up, digital
+//                                        writes and reads, a channel scan, the
+//                                        close, every reply into RESULTS; on the
+//                                        virtual bus (TAVRIN_CAN0 unset) the
+//                                        nodes of DIR/Emu_Node.txt run in-process
+//   socketcan_check compare LOG JOURNAL [PEER]
+//                                        compares candump's log with a journal
+//                                        (and the peer's log of what it sent)
 // Each check prints "ok" or "FAIL" and what it checked; the exit status is 0
 // only when all passed.
 #include <linux/can.h>
@@ -20,17 +34,24 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iostream>
+#include <map>
+#include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "platform/nican/nican.h"
+#include "engine/model/func_code.h"
 #include "platform/nican/control.h"
+#include "platform/nican/nican.h"
+#include "platform/nican/socketcan_rules.h"
+#include "tests/support/canopen_node.h"
+#include "tests/support/export_request.h"
 
 extern char** environ;
 
@@ -285,48 +306,252 @@ std::string LogText(const CanFrame& frame) {
     return text;
 }
 
-bool WriteJournal(const char* path, int bus, const char* interface) {
-    std::ofstream out(path);
+// The opens and closes of the bus's CAN objects, by journal sequence, gathered
+// from the call journal now and then, since it keeps only the latest calls.
+std::map<uint64_t, std::string> objectEvents;
+
+void NoteObjectEvents(int bus) {
+    const std::string prefix = "CAN" + std::to_string(bus) + "::STD";
+    for (const auto& call : Calls()) {
+        bool open = call.Entry == EntryPoint::OpenObject;
+        if ((!open && call.Entry != EntryPoint::CloseObject) || call.Status != kStatusSuccess ||
+            call.Name.compare(0, prefix.size(), prefix) != 0) {
+            continue;
+        }
+        char text[16];
+        std::snprintf(text, sizeof text, "%s %03lX", open ? "open" : "close",
+                      std::stoul(call.Name.substr(prefix.size())));
+        objectEvents[call.Sequence] = text;
+    }
+}
+
+// The journal of one bus in order: "driver FRAME" and "device FRAME" for the
+// frames, "open ID" and "close ID" for the CAN objects, which set the receive
+// filters. False when the interface refused any of the driver's frames.
+bool WriteJournal(const char* path, int bus) {
+    NoteObjectEvents(bus);
+    std::map<uint64_t, std::string> lines = objectEvents;
     int refused = 0;
     for (const auto& record : Frames()) {
         if (record.Bus != bus) continue;
-        if (record.Source == FrameSource::Driver && !record.Acknowledged) {
-            ++refused;
-            continue;
-        }
-        out << interface << ' ' << LogText(record.Frame) << '\n';
+        bool driver = record.Source == FrameSource::Driver;
+        if (driver && !record.Acknowledged) ++refused;
+        lines[record.Sequence] = (driver ? "driver " : "device ") + LogText(record.Frame);
     }
+    std::ofstream out(path);
+    for (const auto& [sequence, line] : lines) out << line << '\n';
     return out.good() && refused == 0;
 }
 
-// The frame texts of a candump log or journal, each line's last word.
-std::vector<std::string> FrameTexts(const char* path) {
+struct LogEntry {
+    std::string Kind;  // candump's interface name, or driver, device, open, close
+    std::string Text;  // the frame, or the object's identifier
+};
+
+uint32_t IdentifierOf(const std::string& text) {
+    return static_cast<uint32_t>(std::strtoul(text.c_str(), nullptr, 16));
+}
+
+// candump's log ("(time) interface FRAME") or a journal, line by line.
+std::vector<LogEntry> ReadLog(const char* path) {
     std::ifstream in(path);
-    std::vector<std::string> texts;
+    std::vector<LogEntry> entries;
     std::string line;
     while (std::getline(in, line)) {
         std::istringstream words(line);
-        std::string word, last;
-        while (words >> word) last = word;
-        if (!last.empty()) texts.push_back(last);
+        std::vector<std::string> w;
+        for (std::string word; words >> word;) w.push_back(word);
+        if (w.size() >= 2) entries.push_back({w[w.size() - 2], w.back()});
     }
-    return texts;
+    return entries;
 }
 
-int Compare(const char* log, const char* journal) {
-    auto seen = FrameTexts(log);
-    auto sent = FrameTexts(journal);
-    size_t same = 0;
-    while (same < seen.size() && same < sent.size() && seen[same] == sent[same]) ++same;
-    if (same == seen.size() && same == sent.size() && same > 0) {
-        std::printf("ok   candump's log matches the frame journal: %zu frames\n", same);
-        return 0;
+// candump sees every frame on the bus; the journal holds the driver's frames
+// and those its receive filters let in, and the peer's log (when there is one)
+// every frame the peer sent. So each frame of candump's log must be the next
+// frame of the journal (a device frame also the peer's next), or the peer's
+// next frame that the filters of the moment kept out: a remote or extended
+// frame, or a data frame of an identifier that no object held then (before or
+// after the opens and closes between the journal's frames around it). Without
+// a peer's log, nothing may be missing from the journal.
+int Compare(const char* log, const char* journal, const char* peerLog) {
+    auto seen = ReadLog(log);
+    auto kept = ReadLog(journal);
+    auto peer = peerLog != nullptr ? ReadLog(peerLog) : std::vector<LogEntry>{};
+    size_t frames = 0;
+    for (const auto& e : kept) frames += e.Kind == "driver" || e.Kind == "device";
+    std::set<uint32_t> held;
+    auto apply = [](std::set<uint32_t>& ids, const LogEntry& e) {
+        if (e.Kind == "open") ids.insert(IdentifierOf(e.Text));
+        if (e.Kind == "close") ids.erase(IdentifierOf(e.Text));
+    };
+    auto fail = [&](size_t i, const char* why) {
+        std::printf("FAIL candump's log frame %zu (%s) %s\n", i,
+                    i < seen.size() ? seen[i].Text.c_str() : "end", why);
+        return 1;
+    };
+    size_t j = 0, p = 0, matched = 0, late = 0;
+    std::set<std::string> outside;
+    for (size_t i = 0; i < seen.size(); ++i) {
+        // The opens and closes up to the next frame of the journal.
+        std::set<uint32_t> after = held;
+        size_t next = j;
+        while (next < kept.size() && (kept[next].Kind == "open" || kept[next].Kind == "close")) {
+            apply(after, kept[next++]);
+        }
+        const std::string& frame = seen[i].Text;
+        // A frame that arrived while the driver was writing its next one is
+        // collected, and journaled, just after that one.
+        if (next + 1 < kept.size() && frame != kept[next].Text && kept[next].Kind == "driver" &&
+            kept[next + 1].Kind == "device" && frame == kept[next + 1].Text) {
+            std::swap(kept[next], kept[next + 1]);
+            ++late;
+        }
+        const bool fromPeer = p < peer.size() && peer[p].Text == frame;
+        if (next < kept.size() && frame == kept[next].Text) {
+            if (kept[next].Kind == "device" && peerLog != nullptr) {
+                if (!fromPeer) return fail(i, "came in, but the peer did not send it next");
+                ++p;
+            }
+            held = after;
+            j = next + 1;
+            ++matched;
+            continue;
+        }
+        uint32_t id = IdentifierOf(frame);
+        bool filtered = frame.find("#R") != std::string::npos || id > CAN_SFF_MASK ||
+                        held.count(id) == 0 || after.count(id) == 0;
+        if (!fromPeer || !filtered) {
+            return fail(i, ("is not the journal's next frame (" +
+                            (next < kept.size() ? kept[next].Text : std::string("end")) +
+                            ") nor a frame of the peer's the filters kept out")
+                               .c_str());
+        }
+        ++p;
+        outside.insert(frame.substr(0, frame.find('#')));
     }
-    std::printf("FAIL candump's log (%zu frames) and the frame journal (%zu) differ at frame %zu:"
-                " %s against %s\n",
-                seen.size(), sent.size(), same, same < seen.size() ? seen[same].c_str() : "(end)",
-                same < sent.size() ? sent[same].c_str() : "(end)");
-    return 1;
+    if (matched != frames || matched == 0) {
+        std::printf("FAIL candump's log holds %zu of the journal's %zu frames\n", matched, frames);
+        return 1;
+    }
+    if (p != peer.size()) return fail(seen.size(), "came before the peer's last frames");
+    std::string note;
+    if (late > 0) note = " (" + std::to_string(late) + " journaled after the driver's next)";
+    if (!outside.empty()) {
+        note += "; " + std::to_string(seen.size() - matched) +
+                " more, from the peer, kept out by the receive filters: identifiers";
+        for (const auto& id : outside) note += " " + id;
+    }
+    std::printf("ok   candump's log matches the frame journal: %zu frames%s\n", matched,
+                note.c_str());
+    return 0;
+}
+
+// Emulated nodes on a SocketCAN interface: every frame from the bus goes to
+// each node, and each answer onto the bus, as the virtual bus carries them;
+// each frame sent is logged ("node FRAME") at once.
+int RunNodes(const char* interface, const char* readings, const char* sentLog,
+             const std::vector<int>& ids) {
+    std::vector<std::unique_ptr<test::CanopenIoNode>> nodes;
+    std::vector<test::CanopenIoNode*> all;
+    for (int id : ids) {
+        nodes.push_back(std::make_unique<test::CanopenIoNode>(static_cast<uint8_t>(id)));
+        all.push_back(nodes.back().get());
+    }
+    test::LoadReadings(readings, all);
+    int fd = socket(PF_CAN, SOCK_RAW | SOCK_CLOEXEC, CAN_RAW);
+    sockaddr_can address{};
+    address.can_family = AF_CAN;
+    address.can_ifindex = static_cast<int>(if_nametoindex(interface));
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        std::printf("FAIL nodes: no socket on %s (%s)\n", interface, std::strerror(errno));
+        return 1;
+    }
+    FILE* sent = std::fopen(sentLog, "w");
+    if (sent == nullptr) return 1;
+    for (;;) {
+        can_frame kernel{};
+        ssize_t got = recv(fd, &kernel, sizeof kernel, 0);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return 1;
+        CanFrame frame;
+        if (got != sizeof kernel || !FromKernelFrame(kernel, &frame)) continue;
+        for (auto* node : all) {
+            std::vector<CanFrame> answers;
+            node->Respond(frame, answers);
+            for (const CanFrame& answer : answers) {
+                can_frame out = ToKernelFrame(answer);
+                if (write(fd, &out, sizeof out) != sizeof out) return 1;
+                std::fprintf(sent, "node %s\n", LogText(answer).c_str());
+                std::fflush(sent);
+            }
+        }
+    }
+}
+
+// The system of the CANopen example through the exports, as a host runs it;
+// every reply goes into the results, so that two runs compare line by line.
+int RunScan(const char* dir, const char* results, const char* journal) {
+    using test::Request;
+    constexpr int32_t kNo = 99, kAll = 100;
+    if (chdir(dir) != 0) {
+        std::printf("FAIL scan: cannot enter %s\n", dir);
+        return 1;
+    }
+    const bool virtualBus = SocketCanInterfaceOf(0).empty();
+    std::vector<std::unique_ptr<test::EmulatedCanopenNode>> nodes;
+    if (virtualBus) {
+        std::vector<test::CanopenIoNode*> all;
+        for (uint8_t id : {5, 6}) {
+            nodes.push_back(std::make_unique<test::EmulatedCanopenNode>(0, id));
+            all.push_back(nodes.back().get());
+        }
+        test::LoadReadings("Emu_Node.txt", all);
+    }
+    std::ofstream out(results);
+    auto note = [&](const std::string& what, const test::Reply& r) {
+        char line[128];
+        std::snprintf(line, sizeof line, "%-24s error %8" PRIx32 "h  value %12.3f  status %08" PRIx32 "h",
+                      what.c_str(), static_cast<uint32_t>(r.Error), r.Value, r.Status);
+        out << line << '\n';
+    };
+    const int64_t start = NowMs();
+    note("SystStat 8", Request(func::SystStat, 0, kNo, kNo, kNo, kNo, 8));
+    NoteObjectEvents(0);
+    note("SendData 0 0 0 0 64", Request(func::SendData, 0, 0, 0, 0, 64, 0xA5C3));
+    note("SendData 0 0 0 0 65", Request(func::SendData, 0, 0, 0, 0, 65, 0x1234));
+    for (int32_t u = 0; u < 2; ++u) {
+        for (int32_t c = 64; c < 66; ++c) {
+            note("TakeData 0 0 0 " + std::to_string(u) + " " + std::to_string(c),
+                 Request(func::TakeData, 0, 0, 0, u, c, 0));
+        }
+    }
+    // A request waits at most half the host time-out (then warns 0x10002):
+    // the scan goes on over as many SystStat 76 requests as it takes, a number
+    // that depends on the timing, so only their end is noted.
+    constexpr int32_t kClientTimeout = 0x10002;
+    const uint32_t before = test::ScansFinished();
+    test::Reply scan{};
+    for (int i = 0; i < 20 && test::ScansFinished() == before; ++i) {
+        scan = Request(func::SystStat, 0, kNo, kNo, kNo, kNo, 76);
+        if (scan.Error == kClientTimeout) scan.Error = 0;
+    }
+    note("SystStat 76 until done", scan);
+    NoteObjectEvents(0);
+    note("SystInfo 1", Request(func::SystInfo, 0, kNo, kNo, kNo, kNo, 1));
+    note("ReadAll", Request(func::ReadAll, kAll, kAll, kAll, kAll, kAll, 0));
+    for (int32_t u = 0; u < 2; ++u) {
+        for (int32_t c = 0; c < 66; ++c) {
+            note("ScanChan 0 0 0 " + std::to_string(u) + " " + std::to_string(c),
+                 Request(func::ScanChan, 0, 0, 0, u, c, 0));
+        }
+    }
+    note("SystStat 0", Request(func::SystStat, 0, kNo, kNo, kNo, kNo, 0));
+    std::printf("     the CANopen system on %s: %.1f s\n", virtualBus ? "the virtual bus" : "vcan0",
+                static_cast<double>(NowMs() - start) / 1000);
+    bool written = out.good();
+    if (journal != nullptr) written = WriteJournal(journal, 0) && written;
+    return written ? 0 : 1;
 }
 
 }  // namespace
@@ -335,16 +560,29 @@ int Compare(const char* log, const char* journal) {
 int main(int argc, char** argv) {
     using namespace tavrin::nican;
     std::string mode = argc > 1 ? argv[1] : "";
-    if (mode == "compare" && argc == 4) return Compare(argv[2], argv[3]);
+    if (mode == "compare" && (argc == 4 || argc == 5)) {
+        return Compare(argv[2], argv[3], argc == 5 ? argv[4] : nullptr);
+    }
+    if (mode == "scan" && (argc == 4 || argc == 5)) {
+        return RunScan(argv[2], argv[3], argc == 5 ? argv[4] : nullptr);
+    }
+    if (mode == "nodes" && argc >= 6) {
+        std::vector<int> ids;
+        for (int i = 5; i < argc; ++i) ids.push_back(std::atoi(argv[i]));
+        return RunNodes(argv[2], argv[3], argv[4], ids);
+    }
     if (mode != "run" || argc != 3) {
-        std::fprintf(stderr, "usage: %s run JOURNAL | compare LOG JOURNAL\n", argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s run JOURNAL | nodes IF READINGS SENT ID... |"
+                     " scan DIR RESULTS [JOURNAL] | compare LOG JOURNAL [PEER]\n",
+                     argv[0]);
         return 2;
     }
     CheckFramesBothWays();
     CheckFilters();
     CheckBusOffAndDown();
     CheckBitRate();
-    Check(WriteJournal(argv[2], 0, "vcan0"), "vcan0: journal written, every driver frame taken");
+    Check(WriteJournal(argv[2], 0), "vcan0: journal written, every driver frame taken");
     std::printf("checks: %d passed, %d failed\n", passes, failures);
     return failures == 0 ? 0 : 1;
 }
