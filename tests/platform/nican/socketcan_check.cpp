@@ -277,6 +277,36 @@ void CheckBusOffAndDown() {
     ncCloseObject(net);
 }
 
+// The kernel's receivers on an interface (every list of /proc/net/can).
+int ReceiversOn(const char* interface) {
+    int count = 0;
+    for (const char* list : {"all", "fil", "inv", "sff", "eff", "err"}) {
+        std::ifstream in(std::string("/proc/net/can/rcvlist_") + list);
+        std::string line;
+        while (std::getline(in, line)) {
+            std::istringstream words(line);
+            std::string first;
+            count += (words >> first) && first == interface;
+        }
+    }
+    return count;
+}
+
+// vcan1: the stand-in's reset closes the socket of an interface in use.
+void CheckReset() {
+    uint32_t net = 0, obj = 0;
+    ExpectStatus(Open("CAN1", &net), kStatusSuccess, "vcan1: interface opens once more");
+    ExpectStatus(Open("CAN1::STD385", &obj), kStatusSuccess, "vcan1: object 0x181 opens");
+    int before = ReceiversOn("vcan1");
+    ResetStandIn();
+    int after = ReceiversOn("vcan1");
+    Check(before > 0 && after == 0, "vcan1: the reset closes its socket (kernel receivers " +
+                                        std::to_string(before) + ", then " +
+                                        std::to_string(after) + ")");
+    ExpectStatus(Open("CAN1", &net), kStatusSuccess, "vcan1: and it opens again");
+    ncCloseObject(net);
+}
+
 // can0: a controller reports its bit rate, and the interface opens only at it.
 void CheckBitRate() {
     uint32_t net = 0;
@@ -583,6 +613,7 @@ int main(int argc, char** argv) {
     CheckBusOffAndDown();
     CheckBitRate();
     Check(WriteJournal(argv[2], 0), "vcan0: journal written, every driver frame taken");
+    CheckReset();  // last: the reset empties the journal too
     std::printf("checks: %d passed, %d failed\n", passes, failures);
     return failures == 0 ? 0 : 1;
 }
