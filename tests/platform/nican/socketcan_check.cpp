@@ -2,7 +2,7 @@
 // scripts/test-socketcan, through the driver's entry points and the engine's
 // exports, against the interfaces the machine's /init sets up:
 //   CAN0 -> vcan0   frames both ways with can-utils as the peer; candump logs it
-//   CAN1 -> vcan1   receive filters, bus-off and restart, interface down
+//   CAN1 -> vcan1   receive filters, bus-off and restart, interface down, reset
 //   CAN2 -> can0    an emulated SJA1000 controller at 125 kbit/s: the bit rate
 //   CAN3 -> nosuch0 a missing interface
 //
