@@ -66,7 +66,7 @@ void ValueCodeSeeds() {
 }
 
 std::string RespMessUpTo(int end) {
-    return std::string(reinterpret_cast<const char*>(RespMess), static_cast<size_t>(end));
+    return std::string(reinterpret_cast<const char*>(MessBytes(RespMess, 0)), static_cast<size_t>(end));
 }
 
 // The scan dump of the fixture system, as a ReadAll leaves it in RespMess.

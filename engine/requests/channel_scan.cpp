@@ -1,6 +1,7 @@
 #include "engine/requests/channel_scan.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "display/console/console.h"
 #include "drivers/nican/nican_layer.h"
@@ -27,7 +28,16 @@ int64_t CycleStartTime;
 int32_t EventScanCursor;
 int32_t EventScanFirst = 1;
 
+namespace {
+bool lastStepOnlyWaited = false;
+int32_t quietPasses = 0;  // port-search wraps since the scan last changed anything
+// Two wraps without a change take in at least one whole pass.
+constexpr int32_t kQuietPassesToWait = 2;
+}  // namespace
+
 void ResetChannelScan() {
+    lastStepOnlyWaited = false;
+    quietPasses = 0;
     ScanCursor = AddrWords{};
     ScanStartFlag = 1;
     ScanResetFlag = 1;
@@ -171,10 +181,34 @@ bool FindScannedUnit(int32_t* unitIndex) {
     return ScanCursor.Pr < kScanPorts;
 }
 
+// What a read may change: the unit's status words and value bytes, and the
+// done marks of its port.
+struct ReadTrace {
+    uint32_t Csts[kFragCount][kFragPositions];
+    uint8_t Fragm[kFragCount][kFragPositions];
+    ScanDoneRec Done;
+
+    void Take(const UnitRec& rec, const ScanDoneRec& done) {
+        std::memcpy(Csts, rec.Csts, sizeof Csts);
+        std::memcpy(Fragm, rec.Fragm, sizeof Fragm);
+        Done = done;
+    }
+    bool Same(const UnitRec& rec, const ScanDoneRec& done) const {
+        return std::memcmp(Csts, rec.Csts, sizeof Csts) == 0 &&
+               std::memcmp(Fragm, rec.Fragm, sizeof Fragm) == 0 &&
+               std::memcmp(&Done, &done, sizeof Done) == 0;
+    }
+};
+
+// What a step's read did.
+enum class ReadOutcome { None, Changed, Unchanged };
+
 // Reads the cursor's channel when it is still not measured. A reading that
 // delivered another channel of the unit marks that one; the cursor's channel
-// is read again at its next visit.
-int32_t ReadCursorChannel(int32_t unit) {
+// is read again at its next visit. *outcome tells whether a read was made and
+// whether it changed anything of the unit or its done marks.
+int32_t ReadCursorChannel(int32_t unit, ReadOutcome* outcome) {
+    *outcome = ReadOutcome::None;
     const int32_t port = ScanCursor.Pr, u = ScanCursor.Un;
     int32_t frag = 0, pos = 0;
     int32_t r = GetChanFragment(unit, ScanCursor.Ch, &frag, &pos);
@@ -182,17 +216,21 @@ int32_t ReadCursorChannel(int32_t unit) {
     uint32_t csts = UnitTab[unit].Csts[frag][pos];
     if ((csts & 15) != kClassNotMeasured || !IsPeriodicOnly(csts)) return 0;
 
+    ReadTrace before;
+    before.Take(UnitTab[unit], ScanDoneMask[port]);
     int32_t chan = ScanCursor.Ch;
     r = TakeDCSdata(0, 0, port, u, chan, &RawValue);
     if (r < 0) {
         chan = -(r + 1);
-        r = 0;
-        if (chan >= kScanChans) return 0;  // outside the scanned channels: nothing to mark
-        r = GetChanFragment(unit, chan, &frag, &pos);
+        r = chan < kScanChans ? GetChanFragment(unit, chan, &frag, &pos) : 0;
     }
-    if (r == 0 && (UnitTab[unit].Csts[frag][pos] & kClassMask) < kClassFault) {
+    // A channel outside the scanned ones has nothing to mark.
+    if (r == 0 && chan < kScanChans &&
+        (UnitTab[unit].Csts[frag][pos] & kClassMask) < kClassFault) {
         MarkChannelDone(port, u, chan);
     }
+    *outcome = before.Same(UnitTab[unit], ScanDoneMask[port]) ? ReadOutcome::Unchanged
+                                                               : ReadOutcome::Changed;
     return r;
 }
 
@@ -202,6 +240,14 @@ int32_t ReadCursorChannel(int32_t unit) {
 bool SyncRepeatDue() {
     return HostTab.Simulate == 0 && PortWrapCount >= 2 &&
            SecondsSinceCycleStart() > kSyncRepeatAfterSeconds;
+}
+
+// Whether the steps' passes over the channels can bring a SYNC repeat nearer:
+// on real hardware with a ready port, until two full passes are counted and
+// again once the 5 seconds are over. In between only time can.
+bool PassesLeadToSync(bool portFound) {
+    return HostTab.Simulate == 0 && portFound &&
+           (PortWrapCount < 2 || SecondsSinceCycleStart() > kSyncRepeatAfterSeconds);
 }
 
 MessTimeRec MessTimeOf(const platform::TimeOfDay& t) {
@@ -234,20 +280,27 @@ void RecordAtCurrAddress(int32_t r) {
 
 int32_t ScanChannels(uint32_t* scanDoneFlag) {
     int32_t r = 0;
+    lastStepOnlyWaited = false;
     if (ScanStartFlag == 1) {
+        quietPasses = 0;
         r = StartCycle();
         if (r != 0) return r;  // a failed SYNC frame is returned unrecorded
     } else {
+        const int32_t wrapsBefore = PortWrapCount;
         bool portFound = FindReadyPort();
+        bool moved = false;
         if (portFound && SyncRepeatDue()) {
             r = SendSyncFrame(ScanCursor.Pr);
             if (r != 0) return r;
             PortWrapCount = 0;
             platform::SleepMs(kSyncRepeatPauseMs);
+            moved = true;
         }
+        ReadOutcome read = ReadOutcome::None;
         int32_t unit = 0;
         if (portFound && FindScannedUnit(&unit)) {
-            r = ReadCursorChannel(unit);
+            r = ReadCursorChannel(unit, &read);
+            moved = moved || read == ReadOutcome::Changed;
             AdvanceCursor();
         }
         if (BothPortsDone()) {
@@ -257,10 +310,27 @@ int32_t ScanChannels(uint32_t* scanDoneFlag) {
             platform::TimeOfDay now = platform::LocalTime();
             FormatTimeText(ScanTimeText, now.Day, now.Hour, now.Minute, now.Second);
             WriteScanMessage(func::ReadAll, kAllNotAddressed, now);
+            moved = true;
         }
+        if (moved) {
+            quietPasses = 0;
+        } else if (PortWrapCount != wrapsBefore && quietPasses < kQuietPassesToWait) {
+            ++quietPasses;
+        }
+        // A step waits when it repeats what the last one did: a read that
+        // found nothing new, or a walk over channels that a whole pass
+        // without any change has shown to need nothing; and only time or the
+        // bus can bring the next change, not the SYNC repeat's pass count.
+        const bool repeats = read == ReadOutcome::Unchanged || !portFound ||
+                             quietPasses >= kQuietPassesToWait;
+        lastStepOnlyWaited = r == 0 && !moved && repeats && !PassesLeadToSync(portFound);
     }
     if (r > 0) RecordAtCurrAddress(r);
     return r;
+}
+
+bool ScanStepOnlyWaited() {
+    return lastStepOnlyWaited;
 }
 
 int32_t ScanEvents(uint32_t* eventFound) {

@@ -41,6 +41,7 @@ constexpr ErrorCode ErrLevelTooLarge = EngineError(ProcGetScanInfo, ActStructure
 constexpr uint32_t kEventDelivered = 0x8C;  // Csts & 0xCC: new event value, read mode event
 constexpr uint32_t kScanHistoryMask = 8;    // the scan history lists the ready channels
 constexpr int32_t kLocalInfoFrom = 10;      // SystInfo data answered without a request
+constexpr int32_t kIdleWaitMs = 1;          // the wait loop's pause after a cycle that did nothing
 
 bool FitsLevel(int32_t level) {
     return level >= 0 && level <= 255;
@@ -114,7 +115,10 @@ int32_t DataOf(const FuncCodeEntry& row, int32_t callerData) {
 }
 
 // Server cycles until the request is done, a scan cycle or an event ended, a
-// cycle failed, or more than HostTimeout / 2 whole seconds have passed.
+// cycle failed, or more than HostTimeout / 2 whole seconds have passed. A
+// cycle that did nothing (the system is down, or the scan waits for its SYNC
+// repeat's time) is followed by a short idle wait, so that waiting costs no
+// CPU; the time-out still comes within a millisecond of the same moment.
 int32_t WaitForReply(bool* timedOut, bool* scanEnded, bool* eventFound) {
     const int64_t start = platform::MonotonicMs();
     uint32_t requestDone = 0, eventDone = 0, scanDone = 0, scriptDone = 0;
@@ -128,6 +132,7 @@ int32_t WaitForReply(bool* timedOut, bool* scanEnded, bool* eventFound) {
             *timedOut = true;
             break;
         }
+        if (ServerCycleIdle()) platform::IdleWaitMs(kIdleWaitMs);
     }
     *scanEnded = scanDone != 0;
     *eventFound = eventDone != 0;
@@ -254,8 +259,9 @@ int32_t ClientRequest(int32_t host, int32_t node, int32_t port, int32_t unit, in
     PutMessLength(RequMess, kRequestLength);
     PutTargetAddr(RequMess, ToMessAddr(host, node, port, unit, chan));
     PutInfoAddr(RequMess, MessAddr{kLevelNone, 0, kLevelNone, 0, 0});
-    RequMess[OffMessErrorCode] = 0;
-    RequMess[OffMessErrorCode + 1] = 0;
+    uint8_t* errorBytes = MessBytesToWrite(RequMess, OffMessErrorCode, 2);
+    errorBytes[0] = 0;
+    errorBytes[1] = 0;
     PutDataWord(RequMess, static_cast<uint32_t>(data));
 
     const ReplyKind kind = ReplyKindOf(code);

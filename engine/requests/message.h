@@ -20,6 +20,7 @@
 // The WaitEvnt reply carries the event's status word at 30 instead.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/errors/error_code.h"
@@ -28,7 +29,28 @@
 namespace tavrin {
 
 inline constexpr int kMessBytes = 12672;
-using MessBuffer = uint8_t[kMessBytes];
+
+// One message: 12,672 bytes. Code reaches them through the field helpers
+// below, which name the bytes they write (MessBytesToWrite), so that the
+// reply knows how far it has been written. The subscript and the pointer
+// conversion are there for tests and tools: used on a message that is not
+// const they count as writing it from that byte to its end.
+class MessBuffer {
+  public:
+    uint8_t& operator[](std::ptrdiff_t i);
+    const uint8_t& operator[](std::ptrdiff_t i) const { return bytes_[i]; }
+    operator uint8_t*();
+    operator const uint8_t*() const { return bytes_; }
+
+  private:
+    friend uint8_t* MessBytesToWrite(MessBuffer& m, int offset, int count);
+    friend const uint8_t* MessBytes(const MessBuffer& m, int offset);
+    friend void ZeroMessages();
+    friend void ClearReplyKeepingTime();
+    friend void EchoRequestIntoReply();
+    uint8_t bytes_[kMessBytes];
+};
+static_assert(sizeof(MessBuffer) == kMessBytes);
 
 // The two messages, zero at load; every request and its reply pass through them.
 extern MessBuffer RequMess;
@@ -36,6 +58,22 @@ extern MessBuffer RespMess;
 extern int32_t RequestCounter;  // n of the next request id 2n - 1; 1 at load
 extern int32_t MessCursor;      // write position of the message writers; 26 at load
 
+// The one way to write message bytes: `count` bytes of `m` from `offset`
+// (inside the buffer). Writing the reply raises its written mark.
+uint8_t* MessBytesToWrite(MessBuffer& m, int offset, int count);
+inline const uint8_t* MessBytes(const MessBuffer& m, int offset) {
+    return m.bytes_ + offset;
+}
+
+// The reply's written mark: every payload byte of RespMess at or behind it
+// is zero. Writers raise it; the clearings zero only the bytes below it and
+// lower it again, so a short reply after a scan dump clears the dump once and
+// the next short reply clears only its own few bytes. In the sanitizer build
+// every clearing first checks that the bytes behind the mark are zero.
+int ReplyWrittenEnd();
+
+// Both buffers zeroed (the one-time set-up).
+void ZeroMessages();
 // Both buffers, the counter and the cursor back to their load values.
 void ResetMessages();
 
@@ -83,20 +121,20 @@ struct MessTimeRec {
 
 // Header and payload fields.
 inline uint8_t GetMessId(const MessBuffer& m) {
-    return m[OffMessId];
+    return *MessBytes(m, OffMessId);
 }
 inline void PutMessId(MessBuffer& m, uint8_t id) {
-    m[OffMessId] = id;
+    *MessBytesToWrite(m, OffMessId, 1) = id;
 }
 uint16_t GetMessLength(const MessBuffer& m);
 void PutMessLength(MessBuffer& m, uint16_t length);
 MessAddr GetTargetAddr(const MessBuffer& m);
 void PutTargetAddr(MessBuffer& m, const MessAddr& a);
 inline uint8_t GetFuncCode(const MessBuffer& m) {
-    return m[OffFuncCode];
+    return *MessBytes(m, OffFuncCode);
 }
 inline void PutFuncCode(MessBuffer& m, uint8_t code) {
-    m[OffFuncCode] = code;
+    *MessBytesToWrite(m, OffFuncCode, 1) = code;
 }
 MessAddr GetInfoAddr(const MessBuffer& m);
 void PutInfoAddr(MessBuffer& m, const MessAddr& a);

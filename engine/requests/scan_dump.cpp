@@ -36,7 +36,7 @@ int32_t AppendBlock(Children children, const uint8_t* closing, int closingLen, E
         MessCursor = start;
         return r;
     }
-    PutLe16(&RespMess[start], static_cast<uint16_t>(MessCursor - start));
+    PutLe16(MessBytesToWrite(RespMess, start, 2), static_cast<uint16_t>(MessCursor - start));
     return 0;
 }
 
@@ -104,7 +104,7 @@ void PutMessTimeFromText() {
     for (int k = 0; k < 4; ++k) {
         uint8_t value = 0;
         if (ReadTimePiece(ScanTimeText, len, pos, 20 * (k + 1), letters[k], &value, &pos)) {
-            RespMess[OffMessTime + k] = value;
+            *MessBytesToWrite(RespMess, OffMessTime + k, 1) = value;
         }
     }
 }
@@ -179,7 +179,7 @@ int32_t GetScanInfo() {
     MessCursor = kMessHeaderBytes;
     if (r != 0) return r;
     PutMessLength(RespMess,
-                  static_cast<uint16_t>(GetLe16(&RespMess[kMessHeaderBytes]) + kMessHeaderBytes));
+                  static_cast<uint16_t>(GetLe16(MessBytes(RespMess, kMessHeaderBytes)) + kMessHeaderBytes));
     PutInfoAddr(
         RespMess,
         MessAddr{static_cast<uint8_t>(SystMax.HostMAX), static_cast<uint8_t>(SystMax.NodeMAX),
@@ -190,7 +190,7 @@ int32_t GetScanInfo() {
 }
 
 DumpBytes ReplyDump() {
-    return DumpBytes(RespMess + kMessHeaderBytes, kMessBytes - kMessHeaderBytes);
+    return DumpBytes(MessBytes(RespMess, kMessHeaderBytes), kMessBytes - kMessHeaderBytes);
 }
 
 int32_t WriteReplyScanHistory(uint32_t mask) {

@@ -30,4 +30,10 @@ inline constexpr int kCycleScript = 8;     // run a line of "Scri_Run.txt"
 int32_t ServerCycle(int mask, uint32_t* requestDone, uint32_t* eventDone, uint32_t* scanDone,
                     uint32_t* scriptDone);
 
+// Whether the last cycle did nothing that could make the next one behave
+// otherwise: it executed no request, started no scan, checked no event, ran
+// no script line, and its scan step (if any) only waited. A loop that runs
+// cycles until something happens gives the CPU away after such a cycle.
+bool ServerCycleIdle();
+
 }  // namespace tavrin

@@ -1,7 +1,5 @@
 #include "engine/requests/system_setup.h"
 
-#include <cstring>
-
 #include "engine/model/tables.h"
 #include "engine/requests/message.h"
 
@@ -14,8 +12,7 @@ bool setUpDone = false;
 void InitSystemTables(int32_t a0, int32_t a1, int32_t a2, int32_t a3, int32_t a4) {
     SystStatus = 0;
     DesiredSystState = 0;
-    std::memset(RequMess, 0, sizeof RequMess);
-    std::memset(RespMess, 0, sizeof RespMess);
+    ZeroMessages();
     InitSystemFlags(a0, a1, a2, a3, a4);
 }
 

@@ -11,11 +11,18 @@ namespace {
 bool manual = false;
 int64_t manualNowMs = 0;
 int64_t manualSlept = 0;
+int64_t manualIdleWaits = 0;
 int64_t manualStepPerRead = 0;
 std::time_t manualStartEpoch = 0;
 
 TimeOfDay FromTm(const std::tm& t, int ms) {
     return TimeOfDay{t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, ms};
+}
+
+void SleepRealMs(int32_t ms) {
+    timespec req{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
+    while (nanosleep(&req, &req) != 0) {
+    }
 }
 
 }  // namespace
@@ -27,9 +34,16 @@ void SleepMs(int32_t ms) {
         manualSlept += ms;
         return;
     }
-    timespec req{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
-    while (nanosleep(&req, &req) != 0) {
+    SleepRealMs(ms);
+}
+
+void IdleWaitMs(int32_t ms) {
+    if (ms <= 0) return;
+    if (manual) {
+        ++manualIdleWaits;
+        return;
     }
+    SleepRealMs(ms);
 }
 
 int64_t MonotonicMs() {
@@ -67,6 +81,7 @@ void UseManualClock(const TimeOfDay& start) {
     manualStartEpoch = timegm(&t);  // the manual clock keeps its own time zone: UTC
     manualNowMs = start.Millisecond;
     manualSlept = 0;
+    manualIdleWaits = 0;
     manualStepPerRead = 0;
     manual = true;
 }
@@ -83,6 +98,9 @@ bool ManualClockActive() {
 }
 int64_t ManualSleptMs() {
     return manualSlept;
+}
+int64_t ManualIdleWaits() {
+    return manualIdleWaits;
 }
 void SetManualClockStepPerRead(int64_t ms) {
     manualStepPerRead = ms > 0 ? ms : 0;

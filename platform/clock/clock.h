@@ -18,6 +18,10 @@ struct TimeOfDay {
 };
 
 void SleepMs(int32_t ms);
+// Gives the CPU away for about `ms` milliseconds while a loop has nothing to
+// do. Unlike SleepMs it is no pause of the program's own: the manual clock
+// neither waits nor moves, it only counts the call (ManualIdleWaits).
+void IdleWaitMs(int32_t ms);
 int64_t MonotonicMs();
 TimeOfDay LocalTime();
 
@@ -29,6 +33,8 @@ void UseSystemClock();
 bool ManualClockActive();
 // Total milliseconds slept through SleepMs since the manual clock was installed.
 int64_t ManualSleptMs();
+// IdleWaitMs calls since the manual clock was installed.
+int64_t ManualIdleWaits();
 // Makes every MonotonicMs read of the manual clock move it forward by `ms`
 // first (0, the default, stops it), so that a loop that waits on the clock
 // without sleeping comes to its end in a test.

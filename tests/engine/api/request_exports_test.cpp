@@ -9,6 +9,7 @@
 #include "engine/errors/error_record.h"
 #include "engine/errors/event_record.h"
 #include "engine/model/address.h"
+#include "engine/model/bytes.h"
 #include "engine/model/scan_history.h"
 #include "engine/model/tables.h"
 #include "engine/model/time_text.h"
@@ -340,6 +341,37 @@ TEST_F(SetGetByAddress, ScanRequestTimesOutWhileTheSystemIsNotUp) {
     ASSERT_EQ(SystStat(8).Result, 0);
     EXPECT_EQ(ScanStartFlag, 0);
     EXPECT_EQ(Csts(0, 0, 0) & kClassMask, kClassFault);  // marked as not measured
+}
+
+TEST_F(SetGetByAddress, WaitingGivesTheCpuAwayOnlyWhileNothingCanHappen) {
+    // The system is down: every cycle does nothing, and each is followed by
+    // an idle wait, which is no pause of the engine's own.
+    platform::SetManualClockStepPerRead(1);
+    EXPECT_EQ(SystStat(76).Result, 0x10002);
+    EXPECT_GT(platform::ManualIdleWaits(), 1000);
+    EXPECT_EQ(platform::ManualSleptMs(), 0);
+    platform::SetManualClockStepPerRead(0);
+
+    // Requests that run, and a simulated scan whose every step reads or walks
+    // on to a channel to read, never wait.
+    ASSERT_EQ(SystStat(8).Result, 0);
+    const int64_t waits = platform::ManualIdleWaits();
+    EXPECT_EQ(Call(60, 0, 0, 0, 0, 1).Result, 0);
+    EXPECT_EQ(SystStat(76).Result, 0);
+    EXPECT_EQ(ScanCounter, 1u);
+    EXPECT_EQ(platform::ManualIdleWaits(), waits);
+}
+
+TEST_F(SetGetByAddress, AShortReplyAfterAScanDumpIsZeroBehindItsEnd) {
+    ASSERT_EQ(SystStat(8).Result, 0);
+    ASSERT_EQ(Call(144, NA, NA, NA, NA, NA).Result, 0);
+    const MessBuffer& reply = RespMess;  // read without counting as a write
+    ASSERT_GT(GetLe16(MessBytes(reply, kMessHeaderBytes)), 1000) << "a full dump";
+
+    ASSERT_EQ(Call(60, 0, 0, 0, 0, 1).Result, 0);  // ReadData: a one-word reply
+    EXPECT_EQ(GetFuncCode(reply), 60);
+    for (int k = OffDataWord + 4; k < kMessBytes; ++k) ASSERT_EQ(reply[k], 0) << k;
+    EXPECT_EQ(ReplyWrittenEnd(), OffDataWord + 4) << "the next clearing has four bytes to do";
 }
 
 TEST_F(SetGetByAddress, WaitEvntTakesTheNextChannelOfTheWatchList) {

@@ -170,6 +170,39 @@ TEST_F(ChannelScan, ADeliveredOtherChannelIsMarkedInsteadOfTheCursorsChannel) {
     EXPECT_EQ(Calls(), (std::vector<std::string>{Read(0, 0, 0), Read(0, 0, 0)}));
 }
 
+TEST_F(ChannelScan, OnlyStepsThatRepeatThemselvesWait) {
+    ScannedUnit(0, 0, {0, 4});
+    ASSERT_EQ(Scan(), 0);
+    EXPECT_FALSE(ScanStepOnlyWaited()) << "the cycle start";
+    ASSERT_EQ(Scan(), 0);
+    ASSERT_EQ(Calls(), std::vector<std::string>{Read(0, 0, 0)});
+    EXPECT_FALSE(ScanStepOnlyWaited()) << "a read that measured channel 0";
+    ASSERT_EQ(Scan(), 0);  // channel 1 needs no read: a walk on to the channels that do
+    EXPECT_FALSE(ScanStepOnlyWaited()) << "a walk";
+
+    // Reads of channel 4 that deliver channel 0 again, unchanged: nothing new.
+    SetResult(BackEndFamily::Simulator, test::FTakeData, -(0 + 1));
+    while (Calls().size() < 2) ASSERT_EQ(Scan(), 0);
+    EXPECT_EQ(Calls().back(), Read(0, 0, 4));
+    EXPECT_TRUE(ScanStepOnlyWaited()) << "a read that found nothing new";
+    ASSERT_EQ(Scan(), 0);
+    EXPECT_FALSE(ScanStepOnlyWaited()) << "a walk, while no whole pass has shown it useless";
+
+    // Channel 4 measured behind the scan's back: its done mark stays clear, so
+    // the cycle cannot end and the steps only walk. Two wraps of the port
+    // search without a change show it; from then on every step waits.
+    SetResult(BackEndFamily::Simulator, test::FTakeData, 0);
+    Csts(0, 0, 0, 4) = kReadyPeriodic;
+    int walks = 0;
+    for (; walks < 3 * 64 && !ScanStepOnlyWaited(); ++walks) ASSERT_EQ(Scan(), 0);
+    EXPECT_GT(walks, 64) << "waited before a whole pass";
+    EXPECT_TRUE(ScanStepOnlyWaited());
+    ASSERT_EQ(Scan(), 0);
+    EXPECT_TRUE(ScanStepOnlyWaited());
+    EXPECT_EQ(flag_, 0u);
+    EXPECT_EQ(Calls().size(), 2u);
+}
+
 TEST_F(ChannelScan, ASimulatedHostGetsNoSyncFrames) {
     ScannedUnit(0, 0, {0});
     ASSERT_EQ(Scan(), 0);
@@ -232,6 +265,43 @@ TEST_F(ChannelScanOnTheBus, ALongCycleRepeatsTheSyncEverySecondPassOfThePortSear
     EXPECT_EQ(platform::ManualSleptMs() - slept, 30);
     ASSERT_EQ(Scan(), 0);  // the count starts again
     EXPECT_EQ(test::DriverFrames(0).size(), 1u);
+}
+
+TEST_F(ChannelScanOnTheBus, ReadsThatFindNothingNewWaitOnlyWhileTheSyncRepeatWaitsForItsTime) {
+    test::EmulatedDevice bus0(0), bus1(1);
+    ASSERT_EQ(Scan(), 0);
+    ASSERT_EQ(Scan(), 0);  // channel 0 measured
+    // From here every read delivers channel 0 again, unchanged.
+    SetResult(BackEndFamily::Trunvalex, test::FTakeData, -(0 + 1));
+    struct Case {
+        const char* Name;
+        int32_t Wraps;    // full passes counted before the step
+        int64_t Seconds;  // since the cycle start
+        bool Waits;
+    };
+    const Case cases[] = {
+        {"fewer than two passes counted: each one brings the SYNC nearer", 0, 1, false},
+        {"two passes counted, 5 s not over: only time brings it", 2, 5, true},
+        {"5 s over: the passes bring it again", 0, 6, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        CycleStartTime = platform::MonotonicMs() - 1000 * c.Seconds;
+        nican::ClearJournal();
+        for (size_t calls = Calls().size(); Calls().size() == calls;) {
+            PortWrapCount = c.Wraps;
+            ASSERT_EQ(Scan(), 0);
+        }
+        EXPECT_TRUE(test::DriverFrames(0).empty());
+        EXPECT_EQ(ScanStepOnlyWaited(), c.Waits);
+    }
+    // The step that sends the SYNC repeat never waits.
+    CycleStartTime = platform::MonotonicMs() - 6000;
+    PortWrapCount = 2;
+    nican::ClearJournal();
+    ASSERT_EQ(Scan(), 0);
+    EXPECT_TRUE(test::FramesAre(test::DriverFrames(0), {kSync}));
+    EXPECT_FALSE(ScanStepOnlyWaited());
 }
 
 uint32_t gEventCsts = 0x88;
