@@ -5,17 +5,25 @@
 //
 // Usage: tavrin-host [--canopen BUS:NODE]... [folder]   (default folder: the
 // current directory)
+// Exit status: 0 when the system came up and was scanned (refused script lines
+// are shown and counted, they do not change it); 1 when the configuration did
+// not load or the system did not come up (the error, its text and the file it
+// concerns are shown, the scan and the channel table are skipped, the off
+// script still runs); 2 for a bad option, a folder that cannot be entered or
+// one that holds none of the six configuration files.
 // It drives the engine through its exports only (include/tavrin.h). Each
 // --canopen option puts an emulated CANopen I/O node with node id NODE on the
 // virtual bus of interface "CAN<BUS>", in place of real hardware, with the
 // readings of the folder's Emu_Node.txt (emulated_nodes.h; only a host built
 // inside the engine's tree has them).
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -37,9 +45,22 @@ void SleepMs(int ms) {
     nanosleep(&t, nullptr);
 }
 
+// Output is flushed before every call into the engine that may wait, so that
+// a reader of a pipe sees what happened so far.
+void FlushOutput() {
+    std::fflush(stdout);
+}
+
+bool IsRegularFile(const char* path) {
+    struct stat st {};
+    return ::stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
 // The lines of a script file after its header, to show next to the results.
+// Only a regular file is read (the open of a FIFO would wait for a writer).
 std::vector<std::string> ScriptLines(const char* path) {
     std::vector<std::string> lines;
+    if (!IsRegularFile(path)) return lines;
     std::ifstream in(path);
     std::string line;
     std::getline(in, line);  // the header
@@ -95,6 +116,7 @@ int RunScript(const char* path, int* errorNumber) {
     for (int calls = 0; calls < kMaxScriptCalls; ++calls) {
         char out[kTextBytes] = {};
         int32_t line = -1;
+        FlushOutput();
         int32_t r = MakeNextControl_D(const_cast<char*>(path), out, &line);
         if (r == kScriptCannotOpen) {
             std::printf("  %s: cannot open or close the script (error %xh)\n", path,
@@ -134,6 +156,7 @@ struct Reply {
 
 Reply Request(int32_t code, int32_t h, int32_t n, int32_t p, int32_t u, int32_t c, int32_t data) {
     Reply r{};
+    FlushOutput();
     SetGetByAddress_D(&h, &n, &p, &u, &c, &code, &data, &r.Value, &r.Status, &r.Error);
     return r;
 }
@@ -149,6 +172,105 @@ bool ShowRequest(const char* what, const Reply& r, int* errorNumber) {
     }
     std::printf("  %-40s  error %xh\n", what, static_cast<unsigned>(r.Error));
     PrintError(r.Error, ++*errorNumber);
+    return false;
+}
+
+// The files the engine loads the configuration from; the first six are the
+// configuration files, in the order of their open failures' action codes.
+enum FileBit : unsigned {
+    kSyst = 1u << 0,
+    kHost = 1u << 1,
+    kNode = 1u << 2,
+    kUnit = 1u << 3,
+    kLimi = 1u << 4,
+    kChan = 1u << 5,
+    kErrorHistory = 1u << 6,
+    kScanHistory = 1u << 7,
+    kGroups = 1u << 8,
+};
+constexpr const char* kFileNames[] = {
+    "Cnf_Syst.txt", "Cnf_Host.txt", "Cnf_Node.txt",
+    "Cnf_Unit.txt", "Cnf_Limi.txt", "Cnf_Chan.txt",
+    "Hst_Eror.dat", "Hst_Scan.dat", "Group_m1.txt to Group_m4.txt"};
+constexpr int kConfigFiles = 6;
+
+// The file an error code of the configuration loading concerns, by the code's
+// procedure (bits 12-19, a multiple of 4) and action (bits 8-13). The open
+// failures of the host initialisation carry their file in the action; a group
+// file's is 1f01h. A content failure carries only the bound a line broke, so
+// it names every file that checks that bound.
+struct CodeFiles {
+    uint32_t Procedure;
+    uint32_t Action;
+    bool CannotOpen;  // the file could not be opened, else a line of it was refused
+    unsigned Files;   // FileBit
+};
+constexpr CodeFiles kCodeFiles[] = {
+    {0x10, 0x20, true, kSyst},
+    {0x10, 0x21, true, kHost},
+    {0x10, 0x22, true, kNode},
+    {0x10, 0x23, true, kUnit},
+    {0x10, 0x24, true, kLimi},
+    {0x10, 0x25, true, kChan},
+    {0x10, 0x26, true, kErrorHistory},
+    {0x10, 0x1e, true, kScanHistory},
+    {0x00, 0x1f, true, kGroups},
+    {0x10, 0x00, false, kChan},  // a channel without a place in its unit
+    {0x10, 0x01, false, kUnit | kChan},
+    {0x10, 0x02, false, kChan},
+    {0x10, 0x03, false, kChan},
+    {0x10, 0x04, false, kSyst | kChan},
+    {0x10, 0x05, false, kSyst | kUnit | kChan},
+    {0x10, 0x06, false, kSyst | kUnit | kChan},
+    {0x10, 0x07, false, kSyst | kNode | kUnit | kChan},
+    {0x10, 0x08, false, kSyst | kHost | kNode | kUnit | kChan},
+    {0x10, 0x09, false, kSyst},
+    {0xac, 0x2b, false, kChan},  // a channel line without its "!" word
+};
+
+const CodeFiles* FilesOfCode(int32_t code) {
+    const uint32_t c = static_cast<uint32_t>(code);
+    if ((c & 3) != 1 || (c >> 20) != 0 || (c & 0xfc) != 0) return nullptr;  // engine errors only
+    for (const CodeFiles& row : kCodeFiles) {
+        if (((c >> 12) & 0xfc) == row.Procedure && ((c >> 8) & 0x3f) == row.Action) return &row;
+    }
+    return nullptr;
+}
+
+// "A", "A or B", "A, B or C".
+std::string FileList(unsigned files) {
+    std::vector<const char*> names;
+    for (int i = 0; i < static_cast<int>(std::size(kFileNames)); ++i) {
+        if ((files & (1u << i)) != 0) names.push_back(kFileNames[i]);
+    }
+    std::string list;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) list += i + 1 == names.size() ? " or " : ", ";
+        list += names[i];
+    }
+    return list;
+}
+
+// Names the file a failed request's code concerns; false when the code is not
+// one of the configuration loading.
+bool ShowFileOfCode(int32_t code) {
+    const CodeFiles* row = FilesOfCode(code);
+    if (row == nullptr) return false;
+    const bool several = (row->Files & (row->Files - 1)) != 0;
+    std::printf("        file: %s (%s)\n", FileList(row->Files).c_str(),
+                row->CannotOpen ? "missing, unreadable or not a regular file"
+                : several       ? "a line the engine refused, in one of them"
+                                : "a line the engine refused");
+    return true;
+}
+
+// Whether anything (a file, a link, a FIFO) is in the place of one of the six
+// configuration files.
+bool HasConfigFile() {
+    for (int i = 0; i < kConfigFiles; ++i) {
+        struct stat st {};
+        if (::lstat(kFileNames[i], &st) == 0) return true;
+    }
     return false;
 }
 
@@ -188,6 +310,40 @@ void PrintChannelTable() {
     }
 }
 
+// One scan of the periodic channels through requests, the snapshot and the
+// limit class counts. Returns the number of refused requests.
+int ScanChannels(bool emulated, int* errorNumber) {
+    int failed = 0;
+    // A request waits at most half the host time-out; a scan cycle that takes
+    // longer (a CANopen node sends one channel per SYNC frame) goes on with the
+    // next SystStat 76 request, until it has ended.
+    std::printf("\n== Requests\n");
+    if (emulated)
+        std::printf(
+            "  (the scan of the CANopen nodes takes about 7 s: one channel a SYNC frame)\n");
+    const uint32_t scansBefore = ScansFinished();
+    Reply scan{};
+    int scanRequests = 0;
+    do {
+        scan = Request(128, 0, kNoLevel, kNoLevel, kNoLevel, kNoLevel, 76);
+        ++scanRequests;
+    } while (scan.Error == kClientTimeout && scanRequests < kMaxScanRequests &&
+             ScansFinished() == scansBefore);
+    if (!ShowRequest("SystStat 76 (one scan of periodic channels)", scan, errorNumber)) ++failed;
+    if (scanRequests > 1)
+        std::printf("  %-40s  %d\n", "SystStat 76 requests until its end", scanRequests);
+    Reply info = Request(132, 0, kNoLevel, kNoLevel, kNoLevel, kNoLevel, 1);
+    std::printf("  %-40s  %u\n", "scans finished (SystInfo 1)", info.Status);
+    PrintEmulatedNodes();
+    Reply all =
+        Request(144, kNotAddressed, kNotAddressed, kNotAddressed, kNotAddressed, kNotAddressed, 0);
+    if (!ShowRequest("ReadAll (snapshot, scan history record)", all, errorNumber)) ++failed;
+    std::printf("  channels ok %u, warning %u, alarm %u, not measured %u (SystInfo 20-23)\n",
+                Request(132, 0, 0, 0, 0, 0, 20).Status, Request(132, 0, 0, 0, 0, 0, 21).Status,
+                Request(132, 0, 0, 0, 0, 0, 22).Status, Request(132, 0, 0, 0, 0, 0, 23).Status);
+    return failed;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -213,6 +369,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tavrin-host: cannot enter %s\n", folder);
         return 2;
     }
+    if (!HasConfigFile()) {
+        std::fprintf(stderr, "tavrin-host: %s holds none of the configuration files %s\n", folder,
+                     FileList((1u << kConfigFiles) - 1).c_str());
+        return 2;
+    }
     std::printf("Tavrin example host, configuration in %s\n", folder);
     if (emulated) {
         LoadEmulatedReadings("Emu_Node.txt");
@@ -227,48 +388,29 @@ int main(int argc, char** argv) {
     // channel scan needs, comes from a SystStat request (it loads the
     // configuration again and brings nodes and units up).
     std::printf("\n== Requests\n");
-    if (emulated) {
-        std::printf("  (each CANopen node's start-up pauses about 5 s)\n");
-        std::fflush(stdout);
-    }
-    if (!ShowRequest("SystStat 8 (nodes and units up)",
-                     Request(128, 0, kNoLevel, kNoLevel, kNoLevel, kNoLevel, 8), &errorNumber))
+    if (emulated) std::printf("  (each CANopen node's start-up pauses about 5 s)\n");
+    const Reply up = Request(128, 0, kNoLevel, kNoLevel, kNoLevel, kNoLevel, 8);
+    bool cameUp = ShowRequest("SystStat 8 (nodes and units up)", up, &errorNumber);
+    bool loaded = true;
+    if (!cameUp) {
         ++failed;
+        loaded = !ShowFileOfCode(up.Error);
+    } else if ((up.Status & 0x0C) != 8) {
+        std::printf("  the system level is %u, not 8\n", up.Status & 0x0C);
+        cameUp = false;
+        ++failed;
+    }
 
     failed += RunScript("Scri_Run.txt", &errorNumber);
     PrintEmulatedNodes();
 
-    // A request waits at most half the host time-out; a scan cycle that takes
-    // longer (a CANopen node sends one channel per SYNC frame) goes on with the
-    // next SystStat 76 request, until it has ended.
-    std::printf("\n== Requests\n");
-    if (emulated) {
-        std::printf(
-            "  (the scan of the CANopen nodes takes about 7 s: one channel a SYNC frame)\n");
-        std::fflush(stdout);
+    if (cameUp) {
+        failed += ScanChannels(emulated, &errorNumber);
+        PrintChannelTable();
+    } else {
+        std::printf("\n%s: no scan and no channel table.\n",
+                    loaded ? "The system did not come up" : "The configuration did not load");
     }
-    const uint32_t scansBefore = ScansFinished();
-    Reply scan{};
-    int scanRequests = 0;
-    do {
-        scan = Request(128, 0, kNoLevel, kNoLevel, kNoLevel, kNoLevel, 76);
-        ++scanRequests;
-    } while (scan.Error == kClientTimeout && scanRequests < kMaxScanRequests &&
-             ScansFinished() == scansBefore);
-    if (!ShowRequest("SystStat 76 (one scan of periodic channels)", scan, &errorNumber)) ++failed;
-    if (scanRequests > 1)
-        std::printf("  %-40s  %d\n", "SystStat 76 requests until its end", scanRequests);
-    Reply info = Request(132, 0, kNoLevel, kNoLevel, kNoLevel, kNoLevel, 1);
-    std::printf("  %-40s  %u\n", "scans finished (SystInfo 1)", info.Status);
-    PrintEmulatedNodes();
-    Reply all =
-        Request(144, kNotAddressed, kNotAddressed, kNotAddressed, kNotAddressed, kNotAddressed, 0);
-    if (!ShowRequest("ReadAll (snapshot, scan history record)", all, &errorNumber)) ++failed;
-    std::printf("  channels ok %u, warning %u, alarm %u, not measured %u (SystInfo 20-23)\n",
-                Request(132, 0, 0, 0, 0, 0, 20).Status, Request(132, 0, 0, 0, 0, 0, 21).Status,
-                Request(132, 0, 0, 0, 0, 0, 22).Status, Request(132, 0, 0, 0, 0, 0, 23).Status);
-
-    PrintChannelTable();
 
     failed += RunScript("Scri_Off.txt", &errorNumber);
     std::printf("\n== Requests\n");
@@ -281,5 +423,5 @@ int main(int argc, char** argv) {
         "\nScript lines and requests refused: %d. Error texts asked for are kept in "
         "%s/Hst_Eror.dat,\nthe scan history in %s/Hst_Scan.dat.\n",
         failed, folder, folder);
-    return 0;
+    return cameUp ? 0 : 1;
 }
