@@ -7,7 +7,10 @@
  * for its key, a script's or a driver's pause) holds the lock while it waits,
  * and every other thread's call waits with it. The snapshot reads ScanChan and
  * GrupChan read the reply of the process's last request: a host whose threads
- * use them makes the ReadAll and its reads under a lock of its own. */
+ * use them makes the ReadAll and its reads under a lock of its own. Likewise
+ * the address list of ListAddressesByBroadName_D, which GetAddressFromList_D
+ * reads, is one list for the whole process: a threaded host makes the listing
+ * and its reads under a lock of its own. */
 #ifndef TAVRIN_H
 #define TAVRIN_H
 
@@ -119,8 +122,9 @@ TAVRIN_EXPORT int32_t GetNameByAddress_D(int32_t host, int32_t node, int32_t por
  * pattern of more than 380 characters (empty list), or the code (empty list). */
 TAVRIN_EXPORT int32_t ListAddressesByBroadName_D(const char* pattern, int32_t* count);
 
-/* Entry `index` of the last list into the five outputs; 1 (outputs untouched)
- * for an index outside the list. */
+/* Entry `index` of the last list (the process's one list, made by the last
+ * ListAddressesByBroadName_D of any thread) into the five outputs; 1 (outputs
+ * untouched) for an index outside the list. */
 TAVRIN_EXPORT int32_t GetAddressFromList_D(int32_t index, int32_t* host, int32_t* node,
                                            int32_t* port, int32_t* unit, int32_t* chan);
 

@@ -24,9 +24,10 @@ inline constexpr size_t kPatternMaxChars = 380;
 inline constexpr int kNameWalkLines = 2640;  // lines examined after the header
 inline constexpr int32_t kAnyNumber = 100;   // a pattern number that matches any number
 
-// The name of the channel at `name`'s address, or 0, 0, 0, 99, 99 when no
-// channel line carries the name (result 0). On failure the result is the code
-// and *at holds 99 in every level.
+// The address of the first channel line whose name is `name` (the whole name,
+// case counts), or 0, 0, 0, 99, 99 when no channel line carries the name
+// (result 0). On failure the result is the code and *at holds 99 in every
+// level.
 int32_t GetAddressByName(std::string_view name, AddrWords* at);
 
 // The name of the first channel line with address `at`; *found false (and
