@@ -163,8 +163,12 @@ void GrphSquareMarker(int32_t x, int32_t y);
 void GrphRoundMarker(int32_t x, int32_t y);
 void GrphBevelFrame(int32_t x, int32_t y, int32_t w, int32_t h, int32_t colour1, int32_t colour2);
 // Reads up to 80 characters with echo and Backspace; out receives them
-// (81 bytes). Returns the length.
+// (81 bytes). Returns the length. Every key pressed is entered once, in the
+// order the keys went down, however fast they come; auto-repeats of a held key
+// are not; keys typed beyond the end of the line begin the next one.
 int32_t GrphInputLine(int32_t x, int32_t y, int32_t eraseColour, char* out);
+// Forgets the keys typed ahead of the line editor.
+void ResetInputLineState();
 
 // True while the current window exists: what a wait needs to end.
 bool GrphCurrentWindowLive();

@@ -22,8 +22,10 @@ namespace {
 
 constexpr double kDegToRad = 3.1415 / 180.0;
 
-void StoreAndWait(int32_t kind, std::initializer_list<int32_t> args) {
-    if (!GrphCurrentWindowLive()) return;
+// Stores the primitive for the next paint of the current window; false when
+// there is no window to paint it.
+bool Store(int32_t kind, std::initializer_list<int32_t> args) {
+    if (!GrphCurrentWindowLive()) return false;
     GrphPendingPrim = {};
     GrphPendingPrim.kind = kind;
     int i = 0;
@@ -31,8 +33,136 @@ void StoreAndWait(int32_t kind, std::initializer_list<int32_t> args) {
     gdi::InvalidateWindow(GrphWinSlot[GrphCurWin].window, false);
     GrphPendingFlag = 1;
     GrphPumpCount = 32767;
-    GrphPumpUntilDone();
+    return true;
 }
+
+void StoreAndWait(int32_t kind, std::initializer_list<int32_t> args) {
+    if (Store(kind, args)) GrphPumpUntilDone();
+}
+
+// A text primitive, with the wait for its paint given by the caller.
+template <typename Wait>
+void TextThen(int32_t x, int32_t y, const char* text, Wait wait) {
+    if (!GrphCurrentWindowLive()) return;
+    GrphWinSlotRec& cur = GrphWinSlot[GrphCurWin];
+    if (x != KeepValue) cur.textX = x;
+    if (y != KeepValue) cur.textY = y;
+    size_t len = 0;
+    if (text) {
+        while (len < static_cast<size_t>(kGrphTextMaxChars) && text[len] != '\0') ++len;
+        std::memcpy(GrphTextBuf, text, len);
+    }
+    GrphTextBuf[len] = '\0';
+    const int32_t width = Sat32(static_cast<int64_t>(len) * 8 * GrphAttr.fontSize / 7);
+    if (Store(8, {static_cast<int32_t>(len), width})) wait();
+    // The window procedure may have switched slots; the text ran in this one.
+    cur.textX = Sat32(int64_t{cur.textX} + width);
+}
+
+// Keys the line editor has taken from the queue, in the order they went down.
+// A key is entered once it, or a key pressed after it, has been released, so
+// keys that overlap keep their order. Keys wait here while an echo paints, and
+// those pressed beyond the end of a line start the next one.
+struct TypedKey {
+    gdi::WindowHandle window;
+    int32_t vkey;
+    int32_t ch;
+};
+constexpr int32_t kTypeAheadKeys = 256;  // further keys are dropped
+struct TypeAheadRec {
+    TypedKey key[kTypeAheadKeys];
+    int32_t head, count;  // a ring
+    int32_t released;     // the first `released` keys may be entered
+};
+TypeAheadRec TypeAhead;
+
+TypedKey& TypeAheadAt(int32_t i) {
+    return TypeAhead.key[(TypeAhead.head + i) % kTypeAheadKeys];
+}
+
+// The line editor's own pump: every message goes through the window
+// procedure as in the toolkit's pumps, and each key it brings is noted, so
+// none is lost to a later one while the editor waits for a key or a paint.
+class LineKeys {
+  public:
+    LineKeys() {
+        // Keys still down: their auto-repeats are not new keys.
+        for (int32_t i = TypeAhead.released; i < TypeAhead.count; ++i) Hold(TypeAheadAt(i).vkey);
+        if (GrphInput.keyState == 1) Hold(GrphInput.lastVKey);
+    }
+
+    // The next key to enter; false once the current window is gone.
+    bool Next(int32_t* ch) {
+        while (GrphCurrentWindowLive()) {
+            while (TypeAhead.released > 0) {
+                const TypedKey k = TypeAheadAt(0);
+                TypeAhead.head = (TypeAhead.head + 1) % kTypeAheadKeys;
+                --TypeAhead.count;
+                --TypeAhead.released;
+                // Keys typed into a window that is gone go with it.
+                if (gdi::WindowAlive(k.window)) {
+                    *ch = k.ch;
+                    return true;
+                }
+            }
+            bool quit = false;
+            if (!PumpOne(&quit)) GrphYield();
+        }
+        return false;
+    }
+
+    // Waits until the primitive just stored has been painted.
+    void WaitPainted() {
+        while (GrphPendingFlag && GrphCurrentWindowLive()) {
+            bool quit = false;
+            if (!PumpOne(&quit))
+                GrphYield();
+            else if (quit)
+                return;  // as the toolkit's pump: the quit message ends the wait
+        }
+    }
+
+  private:
+    static constexpr int32_t kTracked = 256;
+
+    void Hold(int32_t vkey) {
+        if (vkey >= 0 && vkey < kTracked) held_[vkey] = true;
+    }
+
+    // False when the queue was empty.
+    bool PumpOne(bool* quit) {
+        gdi::Message m;
+        if (!gdi::PeekMessage(&m)) return false;
+        if (m.Kind == gdi::MessageKind::Quit) {
+            *quit = true;
+            return true;
+        }
+        gdi::DispatchMessage(m);
+        if (m.Kind == gdi::MessageKind::KeyDown) KeyDown(m);
+        if (m.Kind == gdi::MessageKind::KeyUp) KeyUp(m);
+        return true;
+    }
+
+    void KeyDown(const gdi::Message& m) {
+        if (m.Key >= 0 && m.Key < kTracked && held_[m.Key]) return;  // an auto-repeat
+        Hold(m.Key);
+        // Shift only latches the next key, in the window procedure.
+        if (m.Key == gdi::kKeyShift || TypeAhead.count == kTypeAheadKeys) return;
+        TypeAheadAt(TypeAhead.count++) = {m.Window, m.Key, GrphInput.lastChar};
+    }
+
+    void KeyUp(const gdi::Message& m) {
+        if (m.Key >= 0 && m.Key < kTracked) held_[m.Key] = false;
+        for (int32_t i = TypeAhead.released; i < TypeAhead.count; ++i) {
+            if (TypeAheadAt(i).vkey == m.Key) {
+                TypeAhead.released = i + 1;
+                return;
+            }
+        }
+    }
+
+    bool held_[kTracked] = {};
+};
 
 // Paint-time view of the current window: the base point and the selections.
 struct Painter {
@@ -99,20 +229,7 @@ void GrphPie(int32_t cx, int32_t cy, int32_t w, int32_t h, int32_t a1, int32_t a
 }
 
 void GrphText(int32_t x, int32_t y, const char* text) {
-    if (!GrphCurrentWindowLive()) return;
-    GrphWinSlotRec& cur = GrphWinSlot[GrphCurWin];
-    if (x != KeepValue) cur.textX = x;
-    if (y != KeepValue) cur.textY = y;
-    size_t len = 0;
-    if (text) {
-        while (len < static_cast<size_t>(kGrphTextMaxChars) && text[len] != '\0') ++len;
-        std::memcpy(GrphTextBuf, text, len);
-    }
-    GrphTextBuf[len] = '\0';
-    const int32_t width = Sat32(static_cast<int64_t>(len) * 8 * GrphAttr.fontSize / 7);
-    StoreAndWait(8, {static_cast<int32_t>(len), width});
-    // The window procedure may have switched slots; the text ran in this one.
-    cur.textX = Sat32(int64_t{cur.textX} + width);
+    TextThen(x, y, text, GrphPumpUntilDone);
 }
 
 void GrphPaintPrimitive() {
@@ -252,39 +369,36 @@ int32_t GrphInputLine(int32_t x, int32_t y, int32_t eraseColour, char* out) {
     GrphInput.lastChar = 27;
     GrphInputBuf[0] = '\0';
     int32_t n = 0;
-    // Once the window is gone no key can come (and one not yet cleared would be
-    // reported on every poll).
-    while (GrphInput.lastChar != gdi::kKeyEnter && n < kGrphInputMaxChars &&
-           GrphCurrentWindowLive()) {
-        int32_t got = GrphWaitInput(&GrphInput.idle, &GrphInput.clickX, &GrphInput.clickY,
-                                    &GrphInput.lastChar);
-        if ((got & 1) == 0) {
-            GrphYield();
-            continue;
-        }
-        if (GrphInput.keyState != 2) continue;
-        // Shift only latches the next key; its release enters nothing.
-        if (GrphInput.lastVKey == gdi::kKeyShift) {
-        } else if (GrphInput.lastChar == gdi::kKeyBackspace) {
+    LineKeys keys;
+    const auto painted = [&keys] { keys.WaitPainted(); };
+    int32_t ch = 0;
+    // Once the window is gone no key can come.
+    while (n < kGrphInputMaxChars && keys.Next(&ch) && ch != gdi::kKeyEnter) {
+        if (ch == gdi::kKeyBackspace) {
             if (n > 0) {
                 GrphInputBuf[--n] = '\0';
                 const int64_t size = GrphAttr.fontSize;
                 const int32_t w = Sat32((int64_t{n} + 1) * 8 * size / 7);
                 GrphSetAttrib(KeepValue, KeepValue, KeepValue, KeepValue, eraseColour, KeepValue);
-                GrphFillRect(px, Sat32(py - 3 * size / 4), w, Sat32(10 * size / 4));
-                GrphText(px, py, GrphInputBuf);
+                if (Store(1, {px, Sat32(py - 3 * size / 4), w, Sat32(10 * size / 4)})) painted();
+                TextThen(px, py, GrphInputBuf, painted);
             }
-        } else if (GrphInput.lastChar != gdi::kKeyEnter) {
-            GrphInputBuf[n++] = static_cast<char>(GrphInput.lastChar);
+        } else {
+            GrphInputBuf[n++] = static_cast<char>(ch);
             GrphInputBuf[n] = '\0';
-            GrphText(px, py, GrphInputBuf);
+            TextThen(px, py, GrphInputBuf, painted);
         }
-        GrphInput.keyState = 0;
     }
+    // The keys are used up: nothing is left for the next wait to report.
+    GrphInput.keyState = 0;
     if (out) std::memcpy(out, GrphInputBuf, static_cast<size_t>(n) + 1);
     GrphInputBuf[0] = '\0';
     GrphInput.lastChar = 27;
     return n;
+}
+
+void ResetInputLineState() {
+    TypeAhead = {};
 }
 
 }  // namespace tavrin

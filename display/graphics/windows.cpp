@@ -460,6 +460,7 @@ void ResetGraphicsState() {
     QuitButtonRec = {};
     ResetChartState();
     ResetButtonState();
+    ResetInputLineState();
 }
 
 }  // namespace tavrin

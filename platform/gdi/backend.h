@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/gdi/gdi.h"
 
@@ -88,9 +89,14 @@ class Backend {
     virtual void Reset() = 0;
     virtual unsigned long NativeId(WindowHandle window) = 0;
     virtual void Sync() = 0;
+
+    // Input that arrives while the toolkit paints: batch k goes to the sink
+    // when the k-th paint from now begins. Only the recording back end has a
+    // use for it; a display brings its own input.
+    virtual void InputDuringPaints(const std::vector<std::vector<Message>>&) {}
 };
 
 std::unique_ptr<Backend> MakeX11Backend(EventSink& sink);
-std::unique_ptr<Backend> MakeRecordingBackend(std::vector<std::string>& log);
+std::unique_ptr<Backend> MakeRecordingBackend(std::vector<std::string>& log, EventSink& sink);
 
 }  // namespace tavrin::platform::gdi::detail

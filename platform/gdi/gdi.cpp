@@ -85,7 +85,8 @@ std::unique_ptr<Backend> Active;
 
 Backend& Back() {
     if (!Active)
-        Active = Recording ? detail::MakeRecordingBackend(Log) : detail::MakeX11Backend(TheSink);
+        Active = Recording ? detail::MakeRecordingBackend(Log, TheSink)
+                           : detail::MakeX11Backend(TheSink);
     return *Active;
 }
 
@@ -408,6 +409,14 @@ void ClearRecordedCalls() {
 
 void QueueInput(const Message& message) {
     TheSink.Input(message);
+}
+
+void QueueInputs(const std::vector<Message>& messages) {
+    for (const Message& m : messages) TheSink.Input(m);
+}
+
+void QueueInputDuringPaints(const std::vector<std::vector<Message>>& batches) {
+    Back().InputDuringPaints(batches);
 }
 
 void FeedInputWhenIdle(const std::vector<Message>& messages) {

@@ -152,7 +152,12 @@ void ClearRecordedCalls();
 // each only when the queue has been found empty in between (a person typing),
 // which is how input reaches a toolkit that waits for paints between keys.
 void QueueInput(const Message& message);
+void QueueInputs(const std::vector<Message>& messages);
 void FeedInputWhenIdle(const std::vector<Message>& messages);
+// Recording back end: input that arrives while the toolkit paints (keys typed
+// while an echo is drawn): batch k is queued when the k-th paint from now
+// begins, an empty batch at none.
+void QueueInputDuringPaints(const std::vector<std::vector<Message>>& batches);
 // A close request for the window, as from the window's close box.
 void RequestClose(WindowHandle window);
 // X back end: the native window id (0 for none) and a round trip that makes

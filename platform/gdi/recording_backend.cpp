@@ -1,6 +1,8 @@
 // The back end without a display: windows exist only in gdi.cpp's tables and
-// every call is written to the log as one line of text.
+// every call is written to the log as one line of text. Input comes from the
+// tests, queued, fed when idle, or handed over here as paints begin.
 #include <cstdio>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -26,7 +28,7 @@ std::string Ints(std::initializer_list<int32_t> values) {
 
 class RecordingBackend final : public Backend {
   public:
-    explicit RecordingBackend(std::vector<std::string>& log) : log_(log) {}
+    RecordingBackend(std::vector<std::string>& log, EventSink& sink) : log_(log), sink_(sink) {}
 
     bool CreateNativeWindow(WindowHandle window, const char*, const char* title, int32_t x,
                             int32_t y, int32_t width, int32_t height, Rgb) override {
@@ -45,7 +47,13 @@ class RecordingBackend final : public Backend {
     void Poll() override {}
     void Wait(int32_t) override {}
 
-    void BeginPaint(WindowHandle window) override { Put("begin " + std::to_string(window)); }
+    void BeginPaint(WindowHandle window) override {
+        Put("begin " + std::to_string(window));
+        if (duringPaints_.empty()) return;
+        const std::vector<Message> batch = std::move(duringPaints_.front());
+        duringPaints_.pop_front();
+        for (const Message& m : batch) sink_.Input(m);
+    }
     void EndPaint(WindowHandle window) override { Put("end " + std::to_string(window)); }
     void Erase(WindowHandle window, Rgb colour) override {
         Put("erase " + std::to_string(window) + " " + Hex(colour));
@@ -84,20 +92,25 @@ class RecordingBackend final : public Backend {
     }
     void FontDeleted(ObjectHandle) override {}
 
-    void Reset() override {}
+    void Reset() override { duringPaints_.clear(); }
     unsigned long NativeId(WindowHandle) override { return 0; }
     void Sync() override {}
+    void InputDuringPaints(const std::vector<std::vector<Message>>& batches) override {
+        duringPaints_.assign(batches.begin(), batches.end());
+    }
 
   private:
     void Put(std::string line) { log_.push_back(std::move(line)); }
 
     std::vector<std::string>& log_;
+    EventSink& sink_;
+    std::deque<std::vector<Message>> duringPaints_;
 };
 
 }  // namespace
 
-std::unique_ptr<Backend> MakeRecordingBackend(std::vector<std::string>& log) {
-    return std::make_unique<RecordingBackend>(log);
+std::unique_ptr<Backend> MakeRecordingBackend(std::vector<std::string>& log, EventSink& sink) {
+    return std::make_unique<RecordingBackend>(log, sink);
 }
 
 }  // namespace tavrin::platform::gdi::detail
