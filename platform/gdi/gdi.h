@@ -15,11 +15,12 @@
 // default procedure), so the toolkit's pump can wait for it.
 //
 // Lines follow the toolkit's drawing rule: LineTo leaves out its end pixel, so
-// a line of zero length draws nothing. Rectangle(l, t, r, b) fills and frames
-// the pixels l .. r - 1 and t .. b - 1 (corners in either order). Arc and Pie
-// run counterclockwise on the screen from the ray through the start point to
-// the ray through the end point, on the ellipse in the box. Text is placed by
-// the top left corner of its cell.
+// a line of zero length draws nothing (pens of width 1; wider pens draw round
+// ends and joins, and solid whatever their style). Rectangle(l, t, r, b) fills
+// and frames the pixels l .. r - 1 and t .. b - 1 (corners in either order).
+// Arc and Pie run counterclockwise on the screen from the ray through the start
+// point to the ray through the end point, on the ellipse in the box. Text is
+// placed by the top left corner of its cell.
 #pragma once
 
 #include <cstdint>
@@ -45,7 +46,7 @@ enum class MessageKind : uint8_t {
     MouseMove,   // X, Y: client pixel
     ButtonDown,  // left button; X, Y: client pixel
     ButtonUp,
-    KeyDown,  // Key: virtual-key code of the unshifted key
+    KeyDown,  // Key: virtual-key code of the unshifted key (every key arrives)
     KeyUp,
     Other,  // any other input (other mouse buttons): no meaning to the toolkit
 };
@@ -58,7 +59,9 @@ struct Message {
 };
 
 // Virtual-key codes the toolkit relies on; letters are 65-90 ('A'-'Z'), digits
-// 48-57, the punctuation keys 186-192 and 219-222.
+// 48-57, the punctuation keys 186-192 and 219-222. On X, a key that has no
+// virtual-key code arrives as 0x1000000 with its key symbol in the low bits,
+// so its low byte is its Latin-1 character; the keypad's keys follow Num Lock.
 inline constexpr int32_t kKeyBackspace = 8;
 inline constexpr int32_t kKeyEnter = 13;
 inline constexpr int32_t kKeyShift = 16;

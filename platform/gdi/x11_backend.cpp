@@ -1,8 +1,11 @@
 // The X back end: one connection to the display named by DISPLAY, opened when
 // the first window is made. Windows are top-level X windows drawn on directly
 // (no backing store, as the toolkit repaints what it needs); text through Xft.
-// A lost connection (server gone) marks every window dead instead of ending the
-// process, and protocol errors (a window destroyed behind our back) are ignored.
+// A lost connection (server gone) does not end the process: whichever call
+// meets it first only notes it, and the next poll, wait or showing releases
+// every X object, closes the connection and marks every window dead. There is
+// no reconnection until the back end is reset. Protocol errors (a window
+// destroyed behind our back) are ignored.
 #include "platform/gdi/backend.h"
 
 // The X headers come after ours: they define macros (None, Status, ...) that
@@ -14,6 +17,8 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <cmath>
@@ -40,34 +45,96 @@ uint16_t Extent(int64_t v) {
     return static_cast<uint16_t>(std::clamp<int64_t>(v, 1, 16000));
 }
 
-// Virtual-key code of an unshifted key symbol, 0 for keys the toolkit has no
-// code for.
+// A key that has no virtual-key code arrives as this flag with its key symbol
+// in the low bits (0 for a key without one): never one of the codes below, and
+// its low byte, which the toolkit keeps as the key's character, is the Latin-1
+// character of such a key ('<' for the extra key of a 102-key keyboard, the
+// letters of other layouts).
+constexpr int32_t kKeySymbolFlag = 0x1000000;
+
+// Virtual-key code of an unshifted key symbol.
 int32_t VirtualKey(KeySym sym) {
     if (sym >= XK_a && sym <= XK_z) return static_cast<int32_t>('A' + (sym - XK_a));
     if (sym >= XK_A && sym <= XK_Z) return static_cast<int32_t>(sym);
     if (sym >= XK_0 && sym <= XK_9) return static_cast<int32_t>(sym);
-    if (sym >= XK_F1 && sym <= XK_F12) return static_cast<int32_t>(112 + (sym - XK_F1));
+    if (sym >= XK_F1 && sym <= XK_F24) return static_cast<int32_t>(112 + (sym - XK_F1));
     if (sym >= XK_KP_0 && sym <= XK_KP_9) return static_cast<int32_t>(96 + (sym - XK_KP_0));
     struct Row {
         KeySym Sym;
         int32_t Key;
     };
     static constexpr Row kRows[] = {
-        {XK_BackSpace, 8},     {XK_Tab, 9},         {XK_Return, 13},        {XK_KP_Enter, 13},
-        {XK_Shift_L, 16},      {XK_Shift_R, 16},    {XK_Control_L, 17},     {XK_Control_R, 17},
-        {XK_Alt_L, 18},        {XK_Alt_R, 18},      {XK_Pause, 19},         {XK_Caps_Lock, 20},
-        {XK_Escape, 27},       {XK_space, 32},      {XK_Prior, 33},         {XK_Next, 34},
-        {XK_End, 35},          {XK_Home, 36},       {XK_Left, 37},          {XK_Up, 38},
-        {XK_Right, 39},        {XK_Down, 40},       {XK_Insert, 45},        {XK_Delete, 46},
-        {XK_KP_Multiply, 106}, {XK_KP_Add, 107},    {XK_KP_Subtract, 109},  {XK_KP_Decimal, 110},
-        {XK_KP_Divide, 111},   {XK_semicolon, 186}, {XK_equal, 187},        {XK_comma, 188},
-        {XK_minus, 189},       {XK_period, 190},    {XK_slash, 191},        {XK_grave, 192},
-        {XK_bracketleft, 219}, {XK_backslash, 220}, {XK_bracketright, 221}, {XK_apostrophe, 222},
+        {XK_BackSpace, 8},      {XK_Tab, 9},
+        {XK_KP_Tab, 9},         {XK_Clear, 12},
+        {XK_KP_Begin, 12},      {XK_Return, 13},
+        {XK_KP_Enter, 13},      {XK_Shift_L, 16},
+        {XK_Shift_R, 16},       {XK_Control_L, 17},
+        {XK_Control_R, 17},     {XK_Alt_L, 18},
+        {XK_Alt_R, 18},         {XK_ISO_Level3_Shift, 18},
+        {XK_Pause, 19},         {XK_Caps_Lock, 20},
+        {XK_Escape, 27},        {XK_space, 32},
+        {XK_KP_Space, 32},      {XK_Prior, 33},
+        {XK_KP_Prior, 33},      {XK_Next, 34},
+        {XK_KP_Next, 34},       {XK_End, 35},
+        {XK_KP_End, 35},        {XK_Home, 36},
+        {XK_KP_Home, 36},       {XK_Left, 37},
+        {XK_KP_Left, 37},       {XK_Up, 38},
+        {XK_KP_Up, 38},         {XK_Right, 39},
+        {XK_KP_Right, 39},      {XK_Down, 40},
+        {XK_KP_Down, 40},       {XK_Print, 44},
+        {XK_Insert, 45},        {XK_KP_Insert, 45},
+        {XK_Delete, 46},        {XK_KP_Delete, 46},
+        {XK_Super_L, 91},       {XK_Super_R, 92},
+        {XK_Menu, 93},          {XK_KP_Multiply, 106},
+        {XK_KP_Add, 107},       {XK_KP_Separator, 108},
+        {XK_KP_Subtract, 109},  {XK_KP_Decimal, 110},
+        {XK_KP_Divide, 111},    {XK_Num_Lock, 144},
+        {XK_Scroll_Lock, 145},  {XK_semicolon, 186},
+        {XK_equal, 187},        {XK_comma, 188},
+        {XK_minus, 189},        {XK_period, 190},
+        {XK_slash, 191},        {XK_grave, 192},
+        {XK_bracketleft, 219},  {XK_backslash, 220},
+        {XK_bracketright, 221}, {XK_apostrophe, 222},
     };
     for (const Row& r : kRows)
         if (r.Sym == sym) return r.Key;
-    return 0;
+    return kKeySymbolFlag | static_cast<int32_t>(sym & 0xFFFFFF);
 }
+
+// Writing to a connection that the server has closed raises SIGPIPE, which
+// would end the process. While the back end talks to a live connection the
+// signal is held back on this thread, and one raised meanwhile is taken away
+// (the failed write itself tells Xlib the connection is lost).
+class PipeSignalHeld {
+  public:
+    explicit PipeSignalHeld(bool talking) : active_(talking) {
+        if (!active_) return;
+        sigemptyset(&pipe_);
+        sigaddset(&pipe_, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe_, &saved_);
+        wasPending_ = Pending();
+    }
+    ~PipeSignalHeld() {
+        if (!active_) return;
+        if (!wasPending_ && Pending()) {
+            const timespec none{};
+            sigtimedwait(&pipe_, nullptr, &none);
+        }
+        pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
+    }
+    PipeSignalHeld(const PipeSignalHeld&) = delete;
+    PipeSignalHeld& operator=(const PipeSignalHeld&) = delete;
+
+  private:
+    static bool Pending() {
+        sigset_t pending;
+        sigpending(&pending);
+        return sigismember(&pending, SIGPIPE) == 1;
+    }
+    bool active_;
+    bool wasPending_ = false;
+    sigset_t pipe_{}, saved_{};
+};
 
 int IgnoreXError(Display*, XErrorEvent*) {
     return 0;
@@ -93,6 +160,7 @@ class X11Backend final : public Backend {
     bool CreateNativeWindow(WindowHandle window, const char* className, const char* title,
                             int32_t x, int32_t y, int32_t width, int32_t height,
                             Rgb background) override {
+        const PipeSignalHeld held(!lost_);  // the connection may be opened here
         if (!Connect()) return false;
         XSetWindowAttributes attrs{};
         attrs.background_pixel = Pixel(background);
@@ -134,18 +202,22 @@ class X11Backend final : public Backend {
     }
 
     void DestroyNativeWindow(WindowHandle window) override {
+        const PipeSignalHeld held(Talking());
         auto it = wins_.find(window);
         if (it == wins_.end()) return;
-        if (dpy_ && !lost_) {
+        if (dpy_) {
             if (it->second.Draw) XftDrawDestroy(it->second.Draw);
-            XDestroyWindow(dpy_, it->second.Id);
-            XFlush(dpy_);
+            if (!lost_) {
+                XDestroyWindow(dpy_, it->second.Id);
+                XFlush(dpy_);
+            }
         }
         byId_.erase(it->second.Id);
         wins_.erase(it);
     }
 
     void Show(WindowHandle window, ShowMode mode) override {
+        const PipeSignalHeld held(Talking());
         NativeWin* w = Win(window);
         if (!w) return;
         if (mode == ShowMode::Hidden) {
@@ -166,9 +238,11 @@ class X11Backend final : public Backend {
         XFlush(dpy_);
         if (mode == ShowMode::Normal && !w->Shown) WaitUntilExposed(w->Id);
         if (Win(window)) Win(window)->Shown = true;
+        Settle();
     }
 
     void Minimise(WindowHandle window) override {
+        const PipeSignalHeld held(Talking());
         if (NativeWin* w = Win(window)) {
             XIconifyWindow(dpy_, w->Id, screen_);
             XFlush(dpy_);
@@ -176,28 +250,33 @@ class X11Backend final : public Backend {
     }
 
     void Poll() override {
-        if (!dpy_ || lost_) return;
-        while (!lost_ && XPending(dpy_) > 0) {
+        const PipeSignalHeld held(Talking());
+        while (dpy_ && !lost_ && XPending(dpy_) > 0) {
             XEvent ev;
             XNextEvent(dpy_, &ev);
             Handle(ev);
         }
-        CheckLost();
+        Settle();
     }
 
+    // A lost display has no windows left, so there is nothing to wait for.
     void Wait(int32_t maxMs) override {
-        if (!dpy_ || lost_ || maxMs <= 0) return;
-        if (XPending(dpy_) > 0) return;
-        pollfd p{ConnectionNumber(dpy_), POLLIN, 0};
-        poll(&p, 1, maxMs);
+        const PipeSignalHeld held(Talking());
+        if (dpy_ && !lost_ && maxMs > 0 && XPending(dpy_) == 0) {
+            pollfd p{ConnectionNumber(dpy_), POLLIN, 0};
+            poll(&p, 1, maxMs);
+        }
+        Settle();
     }
 
     void BeginPaint(WindowHandle) override {}
     void EndPaint(WindowHandle) override {
+        const PipeSignalHeld held(Talking());
         if (dpy_ && !lost_) XFlush(dpy_);
     }
 
     void Erase(WindowHandle window, Rgb colour) override {
+        const PipeSignalHeld held(Talking());
         NativeWin* w = Win(window);
         if (!w) return;
         XWindowAttributes attrs;
@@ -215,6 +294,7 @@ class X11Backend final : public Backend {
 
     void Rectangle(WindowHandle window, const DrawState& state, int32_t left, int32_t top,
                    int32_t right, int32_t bottom) override {
+        const PipeSignalHeld held(Talking());
         NativeWin* w = Win(window);
         if (!w) return;
         int64_t x0 = std::min(left, right), x1 = std::max(left, right);
@@ -237,6 +317,7 @@ class X11Backend final : public Backend {
 
     void Polygon(WindowHandle window, const DrawState& state, const Point* points,
                  int count) override {
+        const PipeSignalHeld held(Talking());
         NativeWin* w = Win(window);
         if (!w) return;
         std::vector<XPoint> pts(static_cast<size_t>(count) + 1);
@@ -252,6 +333,7 @@ class X11Backend final : public Backend {
     void MoveTo(WindowHandle, int32_t, int32_t) override {}
 
     void LineTo(WindowHandle window, const DrawState& state, int32_t x, int32_t y) override {
+        const PipeSignalHeld held(Talking());
         NativeWin* w = Win(window);
         if (!w) return;
         double x0 = state.CurX, y0 = state.CurY, x1 = x, y1 = y;
@@ -263,6 +345,7 @@ class X11Backend final : public Backend {
     void Arc(WindowHandle window, const DrawState& state, bool pie, int32_t left, int32_t top,
              int32_t right, int32_t bottom, int32_t startX, int32_t startY, int32_t endX,
              int32_t endY) override {
+        const PipeSignalHeld held(Talking());
         NativeWin* w = Win(window);
         if (!w) return;
         const double x0 = std::min(left, right), x1 = std::max(left, right);
@@ -308,6 +391,7 @@ class X11Backend final : public Backend {
 
     void Text(WindowHandle window, const DrawState& state, int32_t x, int32_t y, const char* text,
               int32_t length) override {
+        const PipeSignalHeld held(Talking());
         NativeWin* w = Win(window);
         if (!w) return;
         if (std::abs(x) > kCoordLimit || std::abs(y) > kCoordLimit) return;
@@ -332,39 +416,18 @@ class X11Backend final : public Backend {
     }
 
     void FontDeleted(ObjectHandle handle) override {
+        const PipeSignalHeld held(Talking());
         auto it = fonts_.find(handle);
         if (it == fonts_.end()) return;
-        if (dpy_ && !lost_ && it->second.Font) XftFontClose(dpy_, it->second.Font);
+        if (dpy_ && it->second.Font) XftFontClose(dpy_, it->second.Font);
         fonts_.erase(it);
     }
 
     void Reset() override {
-        if (dpy_ && !lost_) {
-            for (auto& [handle, w] : wins_) {
-                if (w.Draw) XftDrawDestroy(w.Draw);
-                XDestroyWindow(dpy_, w.Id);
-            }
-            for (auto& [handle, f] : fonts_)
-                if (f.Font) XftFontClose(dpy_, f.Font);
-            for (auto& [rgb, c] : colours_)
-                XftColorFree(dpy_, DefaultVisual(dpy_, screen_), DefaultColormap(dpy_, screen_),
-                             &c);
-        }
-        // A lost connection is closed too: Xlib then only frees what it holds
-        // (and Xft its fonts), sending nothing.
-        if (dpy_) {
-            if (gc_) XFreeGC(dpy_, gc_);
-            XCloseDisplay(dpy_);
-        }
-        dpy_ = nullptr;
-        gc_ = nullptr;
+        const PipeSignalHeld held(Talking());
+        Release();
         lost_ = false;
         tried_ = false;
-        wins_.clear();
-        byId_.clear();
-        pixels_.clear();
-        fonts_.clear();
-        colours_.clear();
     }
 
     unsigned long NativeId(WindowHandle window) override {
@@ -373,14 +436,17 @@ class X11Backend final : public Backend {
     }
 
     void Sync() override {
+        const PipeSignalHeld held(Talking());
         if (dpy_ && !lost_) XSync(dpy_, False);
-        CheckLost();
+        Settle();
     }
 
   private:
     struct FontRec {
         XftFont* Font = nullptr;
     };
+
+    bool Talking() const { return dpy_ && !lost_; }
 
     static void OnConnectionLost(Display*, void* self) {
         static_cast<X11Backend*>(self)->lost_ = true;
@@ -400,6 +466,7 @@ class X11Backend final : public Backend {
         screen_ = DefaultScreen(dpy_);
         Bool supported = False;
         XkbSetDetectableAutoRepeat(dpy_, True, &supported);
+        numLockMask_ = XkbKeysymToModifiers(dpy_, XK_Num_Lock);
         wmDelete_ = XInternAtom(dpy_, "WM_DELETE_WINDOW", False);
         netWmName_ = XInternAtom(dpy_, "_NET_WM_NAME", False);
         utf8String_ = XInternAtom(dpy_, "UTF8_STRING", False);
@@ -407,12 +474,40 @@ class X11Backend final : public Backend {
         return gc_ != nullptr;
     }
 
-    void CheckLost() {
-        if (lost_ && !wins_.empty()) {
-            wins_.clear();
-            byId_.clear();
-            sink_.DisplayLost();
+    // Frees every X object and closes the connection. On a lost connection
+    // the same calls only free what Xlib and Xft hold here: Xlib sends
+    // nothing once the connection has failed.
+    void Release() {
+        if (dpy_) {
+            for (auto& [handle, w] : wins_) {
+                if (w.Draw) XftDrawDestroy(w.Draw);
+                if (!lost_) XDestroyWindow(dpy_, w.Id);
+            }
+            for (auto& [handle, f] : fonts_)
+                if (f.Font) XftFontClose(dpy_, f.Font);
+            for (auto& [rgb, c] : colours_)
+                XftColorFree(dpy_, DefaultVisual(dpy_, screen_), DefaultColormap(dpy_, screen_),
+                             &c);
+            if (gc_) XFreeGC(dpy_, gc_);
+            XCloseDisplay(dpy_);
         }
+        dpy_ = nullptr;
+        gc_ = nullptr;
+        wins_.clear();
+        byId_.clear();
+        pixels_.clear();
+        fonts_.clear();
+        colours_.clear();
+    }
+
+    // Once the connection has failed (noticed by whatever call met it), at
+    // the next poll, wait, showing or sync: everything is released and the
+    // windows are reported dead. Called only between requests, never from
+    // inside Xlib.
+    void Settle() {
+        if (!lost_ || !dpy_) return;
+        Release();
+        sink_.DisplayLost();
     }
 
     NativeWin* Win(WindowHandle window) {
@@ -455,18 +550,22 @@ class X11Backend final : public Backend {
         XSetLineAttributes(dpy_, gc_, 0, LineSolid, CapNotLast, JoinMiter);
     }
 
-    // Thin lines (width 0 or 1) leave out their end pixel; dotted lines light
-    // every other pixel.
+    // Thin pens (width 0 or 1) leave out a line's end pixel, and dotted ones
+    // light every other pixel. Wider pens are solid whatever their style, with
+    // round ends and joins.
     void UsePen(const PenDesc& pen) {
         XSetForeground(dpy_, gc_, Pixel(pen.Colour));
         const auto width = static_cast<unsigned>(std::clamp(pen.Width, 1, 255));
+        if (width > 1) {
+            XSetLineAttributes(dpy_, gc_, width, LineSolid, CapRound, JoinRound);
+            return;
+        }
         if (pen.Style == PenStyle::Dotted) {
             static const char kDots[] = {1, 1};
             XSetDashes(dpy_, gc_, 0, kDots, 2);
         }
-        XSetLineAttributes(dpy_, gc_, width <= 1 ? 0 : width,
-                           pen.Style == PenStyle::Dotted ? LineOnOffDash : LineSolid, CapNotLast,
-                           JoinMiter);
+        XSetLineAttributes(dpy_, gc_, 0, pen.Style == PenStyle::Dotted ? LineOnOffDash : LineSolid,
+                           CapNotLast, JoinMiter);
     }
 
     // Liang-Barsky against the coordinate box; keeps the direction, so the
@@ -551,6 +650,19 @@ class X11Backend final : public Backend {
         }
     }
 
+    // The key's symbol in the keyboard's current layout (group) with Num Lock
+    // as it stands, as the keypad's keys change with it; Shift, Caps Lock and
+    // the other modifiers left out.
+    KeySym UnshiftedSymbol(const XKeyEvent& key) const {
+        const unsigned state =
+            XkbBuildCoreState(key.state & numLockMask_, XkbGroupForCoreState(key.state));
+        KeySym sym = NoSymbol;
+        unsigned used = 0;
+        if (!XkbLookupKeySym(dpy_, static_cast<KeyCode>(key.keycode), state, &used, &sym))
+            return NoSymbol;
+        return sym;
+    }
+
     void Handle(XEvent& ev) {
         if (ev.type == MappingNotify) {
             XRefreshKeyboardMapping(&ev.xmapping);
@@ -564,14 +676,11 @@ class X11Backend final : public Backend {
                 sink_.Exposed(window);
                 break;
             case KeyPress:
-            case KeyRelease: {
-                const int32_t key = VirtualKey(XLookupKeysym(&ev.xkey, 0));
-                if (key != 0)
-                    sink_.Input({window,
-                                 ev.type == KeyPress ? MessageKind::KeyDown : MessageKind::KeyUp,
-                                 key, 0, 0});
+            case KeyRelease:
+                sink_.Input({window,
+                             ev.type == KeyPress ? MessageKind::KeyDown : MessageKind::KeyUp,
+                             VirtualKey(UnshiftedSymbol(ev.xkey)), 0, 0});
                 break;
-            }
             case ButtonPress:
             case ButtonRelease: {
                 MessageKind kind = MessageKind::Other;
@@ -597,6 +706,7 @@ class X11Backend final : public Backend {
     bool tried_ = false;
     bool lost_ = false;
     int screen_ = 0;
+    unsigned numLockMask_ = 0;
     GC gc_ = nullptr;
     Atom wmDelete_ = 0, netWmName_ = 0, utf8String_ = 0;
     std::unordered_map<WindowHandle, NativeWin> wins_;

@@ -1,6 +1,8 @@
 // The graphics example as a user meets it: its window on the tests' X display
 // (checked at chosen pixels and kept as screenshots), its buttons chosen by a
-// press and by hotkeys, and the confirm button, whose hotkey needs Shift.
+// press and by hotkeys, and the confirm button, whose hotkey needs Shift; and
+// the example on an X server of its own that dies under it, which it outlives
+// briefly and without leaking.
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -30,7 +32,9 @@ class ExampleProcess {
         if (out_ >= 0) close(out_);
     }
 
-    bool Start(const std::string& program, const std::string& folder, const std::string& lsan) {
+    // On the display named `display`, or DISPLAY's when it is empty.
+    bool Start(const std::string& program, const std::string& folder, const std::string& lsan,
+               const std::string& display = "") {
         int fds[2];
         if (pipe(fds) != 0) return false;
         pid_ = fork();
@@ -39,8 +43,10 @@ class ExampleProcess {
             close(fds[0]);
             close(fds[1]);
             // fontconfig loses a little memory once per process; the leak
-            // checker of the sanitizer build is told so.
-            setenv("LSAN_OPTIONS", ("suppressions=" + lsan).c_str(), 1);
+            // checker of the sanitizer build is told so, and ends the
+            // program with 23 on any other leak.
+            setenv("LSAN_OPTIONS", ("suppressions=" + lsan + ":exitcode=23").c_str(), 1);
+            if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
             execl(program.c_str(), program.c_str(), folder.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -83,6 +89,13 @@ class ExampleProcess {
             usleep(20000);
         } while (std::chrono::steady_clock::now() < end);
         return -1;
+    }
+
+    // Everything still to be read, until the end of the output.
+    std::string Rest() {
+        std::string rest;
+        for (std::string line; !(line = ReadLine(1000)).empty();) rest += line + "\n";
+        return rest;
     }
 
   private:
@@ -177,6 +190,64 @@ TEST_F(ChartsExampleTest, ShowsTheHistoryAndAnswersItsButtons) {
     EXPECT_EQ(example_.ReadLine(), "quit");
     EXPECT_EQ(example_.Wait(30000), 0);
 }
+
+// When the server dies: a number of milliseconds after a hotkey has asked
+// for a new view (while it is being drawn), or, with kWhileOpening, as soon as
+// the window exists (while it is being shown and first drawn).
+constexpr int kWhileOpening = -1;
+
+class ChartsExampleLossTest : public TempDirTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ChartsExampleLossTest, EndsSoonAfterItsDisplayDies) {
+    PrivateXServer server;
+    ASSERT_FALSE(server.Name().empty()) << "Xvfb did not start";
+    std::filesystem::copy(TAVRIN_EXAMPLE_SYSTEM, Dir());
+    WriteFile("lsan.supp", "leak:libfontconfig.so\n");
+    ExampleProcess example;
+    ASSERT_TRUE(example.Start(TAVRIN_CHARTS_PROGRAM, Dir(), Dir() + "/lsan.supp", server.Name()));
+    const int delayMs = GetParam();
+    {
+        // The probe's own connection is closed before the server dies.
+        XProbe probe(server.Name());
+        ASSERT_TRUE(probe.Open());
+        if (delayMs == kWhileOpening) {
+            auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (probe.FindWindow("GRPH_1") == 0 && std::chrono::steady_clock::now() < end)
+                usleep(1000);
+            ASSERT_NE(probe.FindWindow("GRPH_1"), 0u);
+        } else {
+            ASSERT_EQ(example.ReadLine(), "ready");
+            probe.Tap(XK_s);  // Hi@story
+        }
+    }
+    if (delayMs > 0) usleep(static_cast<useconds_t>(delayMs) * 1000);
+    const auto killed = std::chrono::steady_clock::now();
+    server.Kill();
+    const int status = example.Wait(5000);
+    const double endS =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - killed).count();
+    const std::string said = example.Rest();
+    ASSERT_NE(status, -1) << "still running 5 s after its display died; it said:\n" << said;
+    std::printf("ended %.3f s after the server was killed, status %d\n", endS, status);
+    if (delayMs == kWhileOpening) {
+        // Either the window was never made ("no window", status 1) or it died
+        // after being made.
+        EXPECT_TRUE(status == 1 || (status == 0 && said.ends_with("window closed\n")))
+            << status << "\n"
+            << said;
+    } else {
+        EXPECT_EQ(status, 0) << said;
+        EXPECT_TRUE(said.ends_with("window closed\n")) << said;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(KilledAt, ChartsExampleLossTest,
+                         ::testing::Values(0, 2, 5, 10, 20, kWhileOpening),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return info.param == kWhileOpening
+                                        ? std::string("WhileTheWindowOpens")
+                                        : std::to_string(info.param) + "msAfterAHotkey";
+                         });
 
 }  // namespace
 }  // namespace tavrin::test

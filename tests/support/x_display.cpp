@@ -3,9 +3,13 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -66,6 +70,9 @@ uint32_t PixelImage::At(int x, int y) const {
 }
 
 XProbe::XProbe() : dpy_(DisplayNamed() ? XOpenDisplay(nullptr) : nullptr) {}
+
+XProbe::XProbe(const std::string& display)
+    : dpy_(display.empty() ? nullptr : XOpenDisplay(display.c_str())) {}
 
 XProbe::~XProbe() {
     if (dpy_) XCloseDisplay(D(dpy_));
@@ -171,6 +178,28 @@ void XProbe::Tap(unsigned long keysym) {
     Key(keysym, false);
 }
 
+void XProbe::TapKeycode(unsigned keycode) {
+    if (!dpy_) return;
+    XTestFakeKeyEvent(D(dpy_), keycode, True, 0);
+    XTestFakeKeyEvent(D(dpy_), keycode, False, 0);
+    Sync();
+}
+
+unsigned XProbe::UnmappedKeycode() {
+    if (!dpy_) return 0;
+    int min = 0, max = 0, per = 0;
+    XDisplayKeycodes(D(dpy_), &min, &max);
+    KeySym* syms = XGetKeyboardMapping(D(dpy_), static_cast<KeyCode>(min), max - min + 1, &per);
+    unsigned found = 0;
+    for (int k = min; syms && k <= max && found == 0; ++k) {
+        bool none = true;
+        for (int i = 0; i < per; ++i) none = none && syms[(k - min) * per + i] == NoSymbol;
+        if (none) found = static_cast<unsigned>(k);
+    }
+    if (syms) XFree(syms);
+    return found;
+}
+
 void XProbe::SendCloseRequest(unsigned long window) {
     if (!dpy_) return;
     XEvent ev{};
@@ -186,6 +215,47 @@ void XProbe::SendCloseRequest(unsigned long window) {
 
 void XProbe::Sync() {
     if (dpy_) XSync(D(dpy_), False);
+}
+
+PrivateXServer::PrivateXServer() {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+        close(fds[0]);
+        const std::string fd = std::to_string(fds[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "320x240x24", "-nolisten",
+               "tcp", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    if (pid_ < 0) {
+        close(fds[0]);
+        return;
+    }
+    // The server writes its display number and a newline once it is ready.
+    std::string got;
+    char c;
+    for (;;) {
+        const ssize_t n = read(fds[0], &c, 1);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0 || c == '\n') break;
+        got += c;
+    }
+    close(fds[0]);
+    if (!got.empty()) name_ = ":" + got;
+}
+
+PrivateXServer::~PrivateXServer() {
+    Kill();
+}
+
+void PrivateXServer::Kill() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);  // it removes its lock file on the way out
+    while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
 }
 
 bool WritePng(const std::string& path, const PixelImage& image) {

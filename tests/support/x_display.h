@@ -28,6 +28,8 @@ struct WindowGeometry {
 class XProbe {
   public:
     XProbe();
+    // A probe of the named display (":N") in place of DISPLAY's.
+    explicit XProbe(const std::string& display);
     ~XProbe();
     XProbe(const XProbe&) = delete;
     XProbe& operator=(const XProbe&) = delete;
@@ -45,12 +47,35 @@ class XProbe {
     void Button(bool down);
     void Key(unsigned long keysym, bool down);
     void Tap(unsigned long keysym);
+    // A key by its key code, and a key code that has no key symbol (0: none).
+    void TapKeycode(unsigned keycode);
+    unsigned UnmappedKeycode();
     // What a window manager sends when the user closes the window.
     void SendCloseRequest(unsigned long window);
     void Sync();
 
   private:
     void* dpy_ = nullptr;
+};
+
+// An Xvfb of the test's own (a 320 x 240 screen on a display number it picks
+// itself), for tests that take the display away under a program. The server
+// is stopped by its process id, at Kill or at the end.
+class PrivateXServer {
+  public:
+    PrivateXServer();
+    ~PrivateXServer();
+    PrivateXServer(const PrivateXServer&) = delete;
+    PrivateXServer& operator=(const PrivateXServer&) = delete;
+
+    // ":N" once the server is ready, "" when it did not start.
+    const std::string& Name() const { return name_; }
+    // Ends the server and waits until it has gone (its connections closed).
+    void Kill();
+
+  private:
+    int pid_ = -1;
+    std::string name_;
 };
 
 bool WritePng(const std::string& path, const PixelImage& image);

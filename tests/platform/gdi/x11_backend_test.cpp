@@ -3,11 +3,7 @@
 // close road, and a display that goes away.
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -102,6 +98,72 @@ TEST_F(GdiX11Test, KeysArriveAsCodesOfTheUnshiftedKeyAndClicksAtClientPixels) {
                                         "press 30,40", "release 30,40"}));
 }
 
+// Keys with no virtual-key code arrive too, as their key symbol with bit 24 set
+// (the low byte is what the toolkit keeps); the keypad follows Num Lock.
+TEST_F(GdiX11Test, EveryKeyArrivesTheKeypadAsNumLockHasIt) {
+    WindowHandle win = Open(100, 100, 200, 150);
+    ASSERT_NE(win, 0u);
+    XProbe probe;
+    ASSERT_TRUE(probe.Open());
+    const unsigned unmapped = probe.UnmappedKeycode();
+    ASSERT_NE(unmapped, 0u);
+    probe.MovePointer(100 + 30, 100 + 40);
+    probe.Tap(XK_KP_Home);
+    probe.Tap(XK_KP_Begin);
+    probe.Tap(XK_Num_Lock);
+    probe.Tap(XK_KP_Home);  // the same key, now 7
+    probe.Tap(XK_KP_Delete);
+    probe.Tap(XK_Num_Lock);
+    probe.Tap(XK_less);  // the extra key left of Z on a 102-key keyboard
+    probe.TapKeycode(unmapped);
+    probe.Button(true);
+    ASSERT_TRUE(PumpUntil(MessageKind::ButtonDown));
+    std::vector<int32_t> down;
+    for (const Message& m : Seen)
+        if (m.Kind == MessageKind::KeyDown) down.push_back(m.Key);
+    EXPECT_EQ(down, (std::vector<int32_t>{36, 12, 144, 103, 110, 144, 0x100003C, 0x1000000}));
+    probe.Button(false);
+}
+
+// Pens wider than one pixel: round ends and corners, and solid when dotted.
+TEST_F(GdiX11Test, WidePensHaveRoundEndsAndJoinsAndNoDots) {
+    WindowHandle win = Open(0, 0, 200, 150);
+    ASSERT_NE(win, 0u);
+    BeginPaint(win);
+    SelectObject(win, MakePen(PenStyle::Solid, 7, {255, 0, 0}));
+    MoveTo(win, 40, 40);
+    LineTo(win, 100, 40);
+    SelectObject(win, MakeBrush({0, 0, 255}));
+    Rectangle(win, 50, 80, 150, 130);
+    SelectObject(win, MakePen(PenStyle::Dotted, 3, {0, 255, 0}));
+    MoveTo(win, 20, 10);
+    LineTo(win, 80, 10);
+    EndPaint(win);
+    SyncDisplay();
+    XProbe probe;
+    const test::PixelImage img = probe.Grab(NativeWindowId(win));
+    ASSERT_EQ(img.Width, 200);
+    constexpr uint32_t kRed = 0xFF0000, kBlack = 0;
+    // The line's ends: round caps reach 3.5 pixels beyond both end points,
+    // but not into the corners a square cap would fill.
+    EXPECT_EQ(img.At(100, 40), kRed);
+    EXPECT_EQ(img.At(102, 42), kRed);
+    EXPECT_EQ(img.At(103, 43), kBlack);
+    EXPECT_EQ(img.At(104, 40), kBlack);
+    EXPECT_EQ(img.At(38, 38), kRed);
+    EXPECT_EQ(img.At(37, 37), kBlack);
+    // The frame's outer corner is round, its edges straight.
+    EXPECT_EQ(img.At(48, 78), kRed);
+    EXPECT_EQ(img.At(47, 77), kBlack);
+    EXPECT_EQ(img.At(47, 100), kRed);
+    EXPECT_EQ(img.At(100, 77), kRed);
+    EXPECT_EQ(img.At(100, 100), 0x0000FFu);
+    // The dotted pen of width 3 draws every pixel of its line.
+    int lit = 0;
+    for (int x = 20; x <= 80; ++x) lit += img.At(x, 10) == 0x00FF00u;
+    EXPECT_EQ(lit, 61);
+}
+
 TEST_F(GdiX11Test, CloseRequestFromTheWindowManagerDestroysTheWindow) {
     WindowHandle win = Open(0, 0, 100, 100);
     ASSERT_NE(win, 0u);
@@ -116,49 +178,8 @@ TEST_F(GdiX11Test, CloseRequestFromTheWindowManagerDestroysTheWindow) {
     EXPECT_FALSE(probe.Viewable(id));
 }
 
-// A display of our own that can be taken away under the windows.
-class PrivateServer {
-  public:
-    PrivateServer() {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(fds[0]);
-            std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "320x240x24",
-                   "-nolisten", "tcp", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        // The server writes its display number and a newline once it is ready.
-        std::string got;
-        char c;
-        for (;;) {
-            ssize_t n = read(fds[0], &c, 1);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0 || c == '\n') break;
-            got += c;
-        }
-        close(fds[0]);
-        if (!got.empty()) name_ = ":" + got;
-    }
-    ~PrivateServer() { Kill(); }
-    const std::string& Name() const { return name_; }
-    void Kill() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);  // it removes its lock file on the way out
-        waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-    }
-
-  private:
-    pid_t pid_ = -1;
-    std::string name_;
-};
-
 TEST_F(GdiX11Test, ALostDisplayLeavesNoWindowAliveAndNothingWaiting) {
-    PrivateServer server;
+    test::PrivateXServer server;
     ASSERT_FALSE(server.Name().empty()) << "Xvfb did not start";
     const std::string saved = std::getenv("DISPLAY");
     setenv("DISPLAY", server.Name().c_str(), 1);
