@@ -9,7 +9,9 @@
 //       cycle's wall time and its SYNC frames are printed beside the CPU share.
 //
 // The share is of one core: 100 % means the process kept a core busy all along.
-// The emulated nodes run inside the process, so their work counts too.
+// The emulated nodes run inside the process, so their work counts too. A loop
+// of bare 1 ms sleeps is measured first: what the machine itself charges for
+// waking a process up about a thousand times a second, the floor of (a).
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -63,6 +65,16 @@ void EnterFreshDirectory(const char* name) {
         std::perror("tavrin bench: temporary directory");
         std::exit(1);
     }
+}
+
+// The floor: nothing but 1 ms sleeps for 2 s.
+void BareSleeps() {
+    Stopwatch watch;
+    while (watch.Wall() < 2.0) {
+        timespec ms{0, 1000000};
+        nanosleep(&ms, nullptr);
+    }
+    PrintShare("(0) bare 1 ms sleeps, for comparison", watch.Wall(), watch.Cpu());
 }
 
 // (a) A simulated host whose system has not come up: InitHost only.
@@ -132,6 +144,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s [CANOPEN_EXAMPLE_FOLDER]\n", argv[0]);
         return 2;
     }
+    BareSleeps();
     // Each part in a process of its own: the engine's tables are process-wide.
     int failed = 0;
     for (int part = 0; part < 2; ++part) {
