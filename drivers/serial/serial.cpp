@@ -82,8 +82,11 @@ int SerInitNode(int32_t hs, int32_t nd, int32_t pr) {
         StateOf(node.Psts[pr]) != kStateConfigured) {
         return 0;
     }
-    // A port held elsewhere (another process, or this port number's handle
-    // still open for the other node) does not open.
+    // The port number's handle still open (for the other node, or left by a
+    // ClosNode that failed) is kept: opening again would lose it, whatever
+    // device the port's name gives now. A port held by another process does not
+    // open either.
+    if (ComHandles[pr] != 0) return static_cast<int>(kSerInitNodeCode);
     const SerialHandle handle = platform::SerialOpen(pr);
     if (handle == 0) return static_cast<int>(kSerInitNodeCode);
     ComHandles[pr] = handle;
@@ -136,11 +139,14 @@ int SerSendStri(int32_t hs, int32_t nd, int32_t pr, int32_t un, int32_t ch) {
     uint8_t* byte = nullptr;
     if (int e = LocateSendChan(hs, nd, pr, un, ch, &unit, &byte)) return e;
     // Up to and including the first CR; without one, all 65 characters, zeros
-    // included. A character the device refuses does not stop the text.
+    // included. A character the device refuses does not stop the text; a
+    // device that has gone does.
     for (int32_t i = 0; ch + i < kTextChans; ++i) {
         if (int e = LocateChanByte(unit, ch + i, kSerSendCode, &byte)) return e;
         *byte = static_cast<uint8_t>(SendString[i]);
-        SerSendData(hs, nd, pr, un, ch + i);
+        if (SerSendData(hs, nd, pr, un, ch + i) != 0 && platform::SerialGone(ComHandles[pr])) {
+            return static_cast<int>(kSerSendCode);
+        }
         if (*byte == kCarriageReturn) break;
     }
     return 0;
@@ -150,11 +156,15 @@ int SerTakeStri(int32_t hs, int32_t nd, int32_t pr, int32_t un, int32_t ch) {
     int32_t unit = 0;
     uint8_t* byte = nullptr;
     if (int e = LocateChan(hs, nd, pr, un, ch, kSerTakeCode, &unit, &byte)) return e;
-    // A character that does not arrive leaves its channel's old byte in the text.
+    // A character that does not arrive leaves its channel's old byte in the
+    // text. A device that has gone ends the text before that character.
     int32_t i = 0;
     for (; ch + i < kTextChans; ++i) {
         if (int e = LocateChanByte(unit, ch + i, kSerTakeCode, &byte)) return e;
-        SerTakeData(hs, nd, pr, un, ch + i);
+        if (SerTakeData(hs, nd, pr, un, ch + i) != 0 && platform::SerialGone(ComHandles[pr])) {
+            TakeString[i] = '\0';
+            return static_cast<int>(kSerTakeCode);
+        }
         TakeString[i] = static_cast<char>(*byte);
         if (*byte == kCarriageReturn) {
             TakeString[i + 1] = '\0';
@@ -170,16 +180,23 @@ int SerClosUnit(int32_t, int32_t, int32_t, int32_t) {
 }
 
 // Both ports, whichever serial node is closed: the handles belong to the port
-// numbers. A device that refuses its old settings stays open, and the port
-// after it is not touched.
+// numbers. A live device that refuses its old settings stays open, and the
+// port after it is not touched. A device that has gone takes no settings and
+// never will: it is closed all the same, the close goes on, and the result
+// still tells that settings were not put back.
 int SerClosNode(int32_t, int32_t) {
+    int r = 0;
     for (int port = 0; port < platform::kSerialPortCount; ++port) {
-        if (ComHandles[port] == 0) continue;
-        if (!platform::SerialRestore(ComHandles[port])) return static_cast<int>(kSerClosNodeCode);
-        platform::SerialClose(ComHandles[port]);
+        const SerialHandle handle = ComHandles[port];
+        if (handle == 0) continue;
+        if (!platform::SerialRestore(handle)) {
+            if (!platform::SerialGone(handle)) return static_cast<int>(kSerClosNodeCode);
+            r = static_cast<int>(kSerClosNodeCode);
+        }
+        platform::SerialClose(handle);
         ComHandles[port] = 0;
     }
-    return 0;
+    return r;
 }
 
 void ResetSerialFamily() {

@@ -180,6 +180,18 @@ SerialResult SerialReadByte(SerialHandle handle, uint8_t* byte, int32_t timeoutM
     });
 }
 
+bool SerialGone(SerialHandle handle) {
+    const OpenPort* port = Find(handle);
+    if (port == nullptr) return false;
+    // A hang-up is reported whatever events are asked for.
+    pollfd p{port->Fd, 0, 0};
+    if (poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR)) != 0) return true;
+    termios t{};
+    if (tcgetattr(port->Fd, &t) == 0) return false;
+    // ENOTTY and the like: a live device that is no terminal.
+    return errno == EIO || errno == ENXIO || errno == ENODEV;
+}
+
 bool SerialRestore(SerialHandle handle) {
     const OpenPort* port = Find(handle);
     if (port == nullptr) return false;

@@ -47,6 +47,13 @@ SerialResult SerialWriteByte(SerialHandle handle, uint8_t byte, int32_t timeoutM
 // Failed also for a device that has gone (hung up, end of file).
 SerialResult SerialReadByte(SerialHandle handle, uint8_t* byte, int32_t timeoutMs);
 
+// Whether the device behind an open port has gone for good: its terminal hung
+// up (an adapter unplugged, the far side of a pseudo-terminal closed) or it no
+// longer answers as a device (EIO, ENXIO, ENODEV). Such a port will take no
+// settings and move no byte again; all it can still do is close. false for a
+// live device, and for a handle that is not an open port.
+bool SerialGone(SerialHandle handle);
+
 // Puts back the settings the device had when it was opened (nothing to do when
 // it had none to save). false when the device refuses them or the handle is
 // not an open port.

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include "engine/model/address.h"
 #include "engine/model/tables.h"
 #include "engine/requests/system_setup.h"
+#include "tests/drivers/serial/open_descriptors.h"
 #include "tests/support/pseudo_terminal.h"
 #include "tests/support/temp_dir.h"
 
@@ -369,28 +371,171 @@ TEST_F(SerialTest, TakeStriKeepsTheCrAndEndsTheText) {
     EXPECT_EQ(SerTakeStri(0, 1, 1, 1, 0), 0);
     EXPECT_EQ(std::string(TakeString), text);
 
-    // Characters that fail leave their channels' old bytes in the text.
-    std::memcpy(&Byte(kNode1Port0, 0), "ol", 2);
-    Byte(kNode1Port0, 2) = 'd';
-    Byte(kNode1Port0, 3) = kCr;
-    com1.Hangup();
-    EXPECT_EQ(SerTakeStri(0, 1, 0, 0, 0), 0);
-    EXPECT_STREQ(TakeString, "old\r");
+    // Characters that do not come leave their channels' old bytes in the text,
+    // and the text goes on: the W still waiting and one more character come,
+    // the next two time out (real time, 110 ms each).
+    std::memcpy(&Byte(kNode1Port0, 0), "??l\r", 4);
+    com1.Type("o");
+    EXPECT_EQ(SerTakeStri(0, 1, 0, 0, 0), 0) << "a live device's time-outs are no failure";
+    EXPECT_STREQ(TakeString, "Wol\r");
 
     EXPECT_EQ(SerTakeStri(0, 3, 0, 0, 0), 0x203a101);
 }
 
-TEST_F(SerialTest, ClosNodeStopsAtADeviceThatRefusesItsOldSettings) {
-    OpenBoth();
-    const platform::SerialHandle com1Handle = ComHandle(0);
-    com1.Hangup();
-    EXPECT_EQ(SerClosNode(0, 1), 0x203b001);
-    EXPECT_EQ(ComHandle(0), com1Handle) << "left open";
-    EXPECT_GT(ComHandle(1), 0) << "COM2 untouched";
-    const termios t = com2.Modes();
-    EXPECT_EQ(cfgetospeed(&t), B9600);
-    EXPECT_EQ(SerClosUnit(0, 1, 0, 0), 0);
+// What SerClosNode did in another process: its result and the handles it left.
+struct CloseOutcome {
+    int Result = -1;
+    platform::SerialHandle Com1 = -1, Com2 = -1;
+};
+
+// Runs SerClosNode in a child process whose controlling terminal is
+// `refusing`, with another process group of its session in the foreground:
+// the device is live, but its terminal refuses the settings of a background
+// group without a parent in its session (EIO), so they cannot be put back.
+CloseOutcome ClosNodeInBackgroundOf(const PseudoTerminal& refusing) {
+    CloseOutcome got;
+    int out[2];
+    if (pipe(out) != 0) return got;
+    const pid_t child = fork();
+    if (child == 0) {
+        CloseOutcome o;
+        int hold[2];
+        const int tty = refusing.SlaveFd();
+        if (setsid() >= 0 && ioctl(tty, TIOCSCTTY, 0) == 0 && pipe(hold) == 0) {
+            const pid_t front = fork();
+            if (front == 0) {
+                setpgid(0, 0);
+                close(hold[1]);
+                char c = 0;
+                (void)!read(hold[0], &c, 1);  // until the close is done
+                _exit(0);
+            }
+            setpgid(front, front);
+            if (front > 0 && tcsetpgrp(tty, front) == 0) {
+                o.Result = SerClosNode(0, 1);
+                o.Com1 = ComHandle(0);
+                o.Com2 = ComHandle(1);
+            }
+            close(hold[1]);
+            if (front > 0) waitpid(front, nullptr, 0);
+        }
+        (void)!write(out[1], &o, sizeof o);
+        _exit(0);
+    }
+    close(out[1]);
+    if (child > 0) {
+        if (read(out[0], &got, sizeof got) != static_cast<ssize_t>(sizeof got)) got = {};
+        waitpid(child, nullptr, 0);
+    }
+    close(out[0]);
+    return got;
 }
 
+// ClosNode still reports settings it could not put back. A device that has
+// gone is closed all the same and the other port is closed as usual; a live
+// device that refuses them stays open and ends the close.
+TEST_F(SerialTest, ClosNodeClosesDevicesThatHaveGoneAndKeepsLiveOnesThatRefuse) {
+    struct Case {
+        const char* What;
+        bool Gone[2];  // COM1, COM2 unplugged before the close
+        int Refusing;  // the live port whose terminal refuses its settings, or -1
+        bool Kept[2];  // the handles ClosNode leaves open
+    } cases[] = {
+        {"COM1 gone", {true, false}, -1, {false, false}},
+        {"COM2 gone", {false, true}, -1, {false, false}},
+        {"both gone", {true, true}, -1, {false, false}},
+        {"COM1 live but refusing", {false, false}, 0, {true, true}},
+        {"COM1 gone, COM2 live but refusing", {true, false}, 1, {false, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        PseudoTerminal dev[2];
+        for (int p : {0, 1}) setenv(platform::kSerialPortVariable[p], dev[p].SlavePath().c_str(), 1);
+        const int fdsClosed = test::OpenDescriptors();
+        OpenBoth();
+        const platform::SerialHandle opened[2] = {ComHandle(0), ComHandle(1)};
+        int unplugged = 0;
+        for (int p : {0, 1}) {
+            if (!c.Gone[p]) continue;
+            dev[p].Hangup();
+            ++unplugged;
+        }
+
+        CloseOutcome o;
+        if (c.Refusing < 0) {
+            o = {SerClosNode(0, 1), ComHandle(0), ComHandle(1)};
+            EXPECT_EQ(test::OpenDescriptors(), fdsClosed - unplugged) << "nothing stays open";
+        } else {
+            o = ClosNodeInBackgroundOf(dev[c.Refusing]);
+        }
+        EXPECT_EQ(o.Result, 0x203b001);
+        const platform::SerialHandle left[2] = {o.Com1, o.Com2};
+        for (int p : {0, 1}) {
+            SCOPED_TRACE(p == 0 ? "COM1" : "COM2");
+            EXPECT_EQ(left[p], c.Kept[p] ? opened[p] : 0);
+            if (c.Gone[p]) continue;
+            const termios t = dev[p].Modes();
+            EXPECT_EQ(cfgetospeed(&t), c.Kept[p] ? B9600 : B38400) << "restored if closed";
+            if (c.Refusing < 0) {
+                EXPECT_TRUE(LockFree(dev[p]));
+            }
+        }
+
+        // The ports open again, on new devices in place of the gone ones.
+        if (c.Refusing < 0) {
+            PseudoTerminal fresh[2];
+            for (int p : {0, 1}) {
+                if (c.Gone[p]) {
+                    setenv(platform::kSerialPortVariable[p], fresh[p].SlavePath().c_str(), 1);
+                }
+                EXPECT_EQ(SerInitNode(0, 1, p), 0);
+                EXPECT_FALSE(LockFree(c.Gone[p] ? fresh[p] : dev[p]));
+            }
+        }
+        ResetSerialFamily();
+    }
+}
+
+// A changed port name between two opens does not lose the open handle.
+TEST_F(SerialTest, InitNodeNeverOpensOverAHandleThatIsStillOpen) {
+    ASSERT_EQ(SerInitNode(0, 1, 0), 0);
+    const platform::SerialHandle held = ComHandle(0);
+    PseudoTerminal other;
+    setenv(platform::kSerialPortVariable[0], other.SlavePath().c_str(), 1);
+    const int fds = test::OpenDescriptors();
+    for (int32_t node : {1, 2}) {
+        SCOPED_TRACE(node);
+        EXPECT_EQ(SerInitNode(0, node, 0), 0x2016001);
+        EXPECT_EQ(ComHandle(0), held);
+    }
+    EXPECT_EQ(test::OpenDescriptors(), fds) << "nothing opened";
+    EXPECT_TRUE(LockFree(other));
+
+    // The kept handle still reaches its device, and closes as usual.
+    Byte(kNode1Port0, 0) = 'k';
+    EXPECT_EQ(SerSendData(0, 1, 0, 0, 0), 0);
+    EXPECT_EQ(com1.OutputWith("k"), "k");
+    EXPECT_EQ(SerClosNode(0, 1), 0);
+    EXPECT_TRUE(LockFree(com1));
+    EXPECT_EQ(SerInitNode(0, 1, 0), 0) << "then the new name opens";
+    EXPECT_FALSE(LockFree(other));
+}
+
+TEST_F(SerialTest, TextsOnADeviceThatHasGoneFailWithTheirCodes) {
+    OpenBoth();
+    std::memcpy(&Byte(kNode1Port0, 0), "???", 3);
+    std::memcpy(&Byte(kNode1Port1, 0), "old\r", 4);
+    std::memcpy(TakeString, "stale", 6);
+    com1.Hangup();
+    com2.Hangup();
+
+    std::memcpy(SendString, "AB\r", 4);
+    EXPECT_EQ(SerSendStri(0, 1, 0, 0, 0), 0x2036001);
+    EXPECT_EQ(Bytes(kNode1Port0, 0, 3), "A??") << "the text stops at the first character";
+
+    EXPECT_EQ(SerTakeStri(0, 1, 1, 1, 0), 0x203a001);
+    EXPECT_STREQ(TakeString, "") << "no character came";
+    EXPECT_EQ(Bytes(kNode1Port1, 0, 4), "old\r") << "the channels keep their bytes";
+}
 }  // namespace
 }  // namespace tavrin

@@ -135,6 +135,7 @@ TEST_F(SerialPortTest, MissingDevicesAndDevicesThatAreNoTerminal) {
     ASSERT_GT(h, 0);
     EXPECT_FALSE(SerialConfigure(h, kLine));
     EXPECT_TRUE(SerialRestore(h)) << "nothing was saved, nothing to put back";
+    EXPECT_FALSE(SerialGone(h)) << "no terminal, yet no device gone";
     SerialClose(h);
     unlink(path);
 }
@@ -171,6 +172,22 @@ TEST_F(SerialPortTest, ADeviceThatGoesAwayFailsAtOnce) {
     EXPECT_FALSE(SerialRestore(h)) << "a hung-up device takes no settings";
     SerialClose(h);
     EXPECT_EQ(SerialReadByte(h, &b, 10), SerialResult::Failed) << "closed handle";
+}
+
+// Only a hang-up counts as gone: a silent device and a handle that names no
+// open port do not (nor a device that is no terminal, above).
+TEST_F(SerialPortTest, ADeviceHasGoneOnceItsTerminalHangsUp) {
+    SerialHandle h = SerialOpen(0);
+    ASSERT_TRUE(SerialConfigure(h, kLine));
+    uint8_t b = 0;
+    EXPECT_EQ(SerialReadByte(h, &b, 0), SerialResult::TimedOut);
+    EXPECT_FALSE(SerialGone(h)) << "silent, but there";
+    EXPECT_FALSE(SerialGone(h + 100));
+
+    com1.Hangup();
+    EXPECT_TRUE(SerialGone(h));
+    SerialClose(h);
+    EXPECT_FALSE(SerialGone(h)) << "closed: no open port any more";
 }
 
 TEST_F(SerialPortTest, HandlesStayAboveTheStandardDescriptors) {

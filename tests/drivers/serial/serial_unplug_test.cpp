@@ -1,0 +1,115 @@
+// A serial node on a host that does not simulate, driven through requests:
+// devices unplugged while the system runs, the system closed, and opened again
+// on new devices. COM1 and COM2 are pseudo-terminals; closing a master side
+// unplugs its device (the slave side hangs up).
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "drivers/serial/serial.h"
+#include "tests/drivers/serial/open_descriptors.h"
+#include "tests/support/config_writer.h"
+#include "tests/support/export_request.h"
+#include "tests/support/pseudo_terminal.h"
+#include "tests/support/temp_dir.h"
+
+namespace tavrin {
+namespace {
+
+using test::PseudoTerminal;
+
+constexpr int32_t kClosNode = 84;
+
+class SerialUnplugTest : public test::TempDirTest {
+  protected:
+    void SetUp() override {
+        TempDirTest::SetUp();
+        test::ConfigWriter cfg;
+        cfg.Host.Simulate = 0;
+        cfg.Node({.Node = 1,
+                  .Manf = "IBM_PC",
+                  .Prod = "PC_SP",
+                  .Port0 = {"COM1", 0x4, 9600},
+                  .Port1 = {"COM2", 0x4, 9600}});
+        for (int32_t p : {0, 1}) {
+            auto unit = cfg.Unit(
+                {.Node = 1, .Port = p, .Unit = p, .Manf = "IBM_SP", .Prod = "SP_DEV", .Usts = 0x54});
+            cfg.Chans(unit, 0, 66, {.Csts = 0x54, .Formula = 11, .LimitNo = 1});
+        }
+        cfg.Limit(1, 0, 10, 100, 200, 250);
+        cfg.Write();
+    }
+    void TearDown() override {
+        ResetSerialFamily();
+        TempDirTest::TearDown();
+    }
+
+    static void UsePorts(const PseudoTerminal (&dev)[2]) {
+        for (int p : {0, 1}) setenv(platform::kSerialPortVariable[p], dev[p].SlavePath().c_str(), 1);
+    }
+    // Whether the port's device is open here: held, at the system's 9600 bit/s.
+    static bool HeldAt9600(const PseudoTerminal& pty) {
+        int fd = open(pty.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        const bool held = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0;
+        if (fd >= 0) close(fd);
+        const termios t = pty.Modes();
+        return held && cfgetospeed(&t) == B9600;
+    }
+};
+
+// Every case runs after the ones before it in this one process, so a port or
+// descriptor that one of them left behind would show in the next.
+TEST_F(SerialUnplugTest, UnpluggedDevicesCloseAndTheSystemOpensAgainOnNewOnes) {
+    struct Case {
+        const char* What;
+        bool Gone[2];     // COM1, COM2 unplugged while the system runs
+        bool ByClosNode;  // closed by ClosNode of node 1 first, then SystStat 0
+    } cases[] = {
+        {"COM1 unplugged, ClosNode, SystStat 0", {true, false}, true},
+        {"COM2 unplugged, ClosNode, SystStat 0", {false, true}, true},
+        {"both unplugged, ClosNode, SystStat 0", {true, true}, true},
+        {"COM1 unplugged, SystStat 0", {true, false}, false},
+        {"COM2 unplugged, SystStat 0", {false, true}, false},
+        {"both unplugged, SystStat 0", {true, true}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        PseudoTerminal old[2], fresh[2];
+        UsePorts(old);
+        ASSERT_EQ(test::SystStat(8).Error, 0);
+        for (int p : {0, 1}) ASSERT_TRUE(HeldAt9600(old[p]));
+        for (int p : {0, 1}) {
+            if (c.Gone[p]) old[p].Hangup();
+        }
+        const int fdsBefore = test::OpenDescriptors();
+
+        if (c.ByClosNode) {
+            EXPECT_EQ(test::Request(kClosNode, 0, 1, 99, 99, 99, 0).Error, 0x203b001);
+            EXPECT_EQ(test::SystStat(0).Error, 0) << "nothing is left to close";
+        } else {
+            EXPECT_EQ(test::SystStat(0).Error, 0x203b001);
+        }
+        EXPECT_EQ(ComHandle(0), 0);
+        EXPECT_EQ(ComHandle(1), 0);
+        EXPECT_EQ(test::OpenDescriptors(), fdsBefore - 4) << "both ports and their timers closed";
+        for (int p : {0, 1}) {
+            if (c.Gone[p]) continue;
+            const termios t = old[p].Modes();
+            EXPECT_EQ(cfgetospeed(&t), B38400) << "the live device's settings are back";
+        }
+
+        UsePorts(fresh);
+        EXPECT_EQ(test::SystStat(8).Error, 0);
+        for (int p : {0, 1}) EXPECT_TRUE(HeldAt9600(fresh[p])) << "port " << p << " open again";
+        EXPECT_EQ(test::OpenDescriptors(), fdsBefore) << "the new ports in place of the old";
+
+        EXPECT_EQ(test::SystStat(0).Error, 0);
+    }
+}
+
+}  // namespace
+}  // namespace tavrin
