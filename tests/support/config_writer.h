@@ -25,8 +25,9 @@ struct SystConfig {
     int32_t HistScanMax = 0, HistErrorMax = 0;
 };
 
+// The CAN write and read time-outs differ, so that a wait with the wrong one shows.
 struct HostConfig {
-    int32_t WriteTimeout = 100, ReadTimeout = 100, SimDelay = 10, TimeoutSec = 5;
+    int32_t WriteTimeout = 150, ReadTimeout = 100, SimDelay = 10, TimeoutSec = 5;
     int32_t HostParam = 0, Simulate = 0;
 };
 
