@@ -64,7 +64,8 @@ bool StatusRequestOf(int32_t frag, StatusRequest* request) {
     return false;
 }
 
-// Reads the status answer of fragment `frag` into `data`; the driver status index.
+// Reads the status answer of fragment `frag` into `data`; the driver status
+// index. Like a data answer, it is taken whole: a shorter frame is no reading.
 int ReadStatusAnswer(int32_t portIndex, int32_t unit, int32_t frag, uint8_t data[8]) {
     const uint32_t iden = UnitTab[unit].Iden;
     if (frag == 0) {

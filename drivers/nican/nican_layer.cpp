@@ -406,21 +406,26 @@ int NIcanObjWriteSeq(uint32_t object, const uint8_t data[8], int32_t writeTimeou
     return NIcanStatusCheck(NIcanLastStatus, NIcanLastOp);
 }
 
+int NIcanReadCheck(uint32_t readStatus, int32_t bytesTaken, const char* label) {
+    if (int i = NIcanStatusCheck(nican::FullFrameStatusOf(readStatus), label)) return i;
+    return nican::FrameLengthOf(readStatus) < bytesTaken ? kIndexShortFrame : 0;
+}
+
 int NIcanObjReadSeq(int32_t portIndex, int32_t identifier, uint32_t object, int32_t readTimeoutMs,
-                    const char* label, uint8_t data[8], uint32_t* readStatus) {
+                    const char* label, uint8_t data[8], uint32_t* readStatus, int32_t bytesTaken) {
     if (int r = CanRemoteRequest(portIndex, identifier, 8)) return r;
-    return NIcanObjWaitRead(object, readTimeoutMs, label, data, readStatus);
+    return NIcanObjWaitRead(object, readTimeoutMs, label, data, readStatus, bytesTaken);
 }
 
 int NIcanObjWaitRead(uint32_t object, int32_t readTimeoutMs, const char* label, uint8_t data[8],
-                     uint32_t* readStatus) {
+                     uint32_t* readStatus, int32_t bytesTaken) {
     uint32_t state = 0;
     ncWaitForState(object, kReadWaitStates, NIcanTimeoutMs(readTimeoutMs), &state);
     uint8_t record[nican::kTimedDataBytes] = {};
     uint32_t s = ncRead(object, sizeof record, record);
     if (readStatus != nullptr) *readStatus = s;
     std::memcpy(data, record + 8, 8);
-    return NIcanStatusCheck(s, label);
+    return NIcanReadCheck(s, bytesTaken, label);
 }
 
 }  // namespace tavrin

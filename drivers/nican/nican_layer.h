@@ -7,8 +7,9 @@
 // Every operation returns a driver status index (drivers/nican/nican_status.h):
 // 0 for success, the index of the failing library status, or one of the layer's
 // own: 113 (no object set for the unit), 121 (a block's last write test failed),
-// 37 (an index or length out of range; no library call made). CanNMTserv can
-// also return the code 0x3301. Nothing is recorded here.
+// 37 (an index or length out of range; no library call made), 145 (a frame read
+// holds fewer data bytes than its reader takes). CanNMTserv can also return the
+// code 0x3301. Nothing is recorded here.
 //
 // A port index is port + 2 x node + 2 x host (0-5, into PortTab); a unit is its
 // index in UnitTab and in UnitCanObj, whose slot s holds the object of function
@@ -117,16 +118,24 @@ inline uint32_t NIcanTimeoutMs(int32_t ms) {
 // counts as 0.
 int NIcanObjWriteSeq(uint32_t object, const uint8_t data[8], int32_t writeTimeoutMs,
                      const char* label);
+// The driver status index of a CAN object's read from whose frame the caller
+// takes data bytes 0 to `bytesTaken` - 1: the index of the read's status as for
+// a full frame, else kIndexShortFrame when the frame holds fewer bytes than
+// that (the library's short-frame status, platform/nican/nican.h).
+int NIcanReadCheck(uint32_t readStatus, int32_t bytesTaken, const char* label);
+
 // Object read sequence: remote request (length 8) for `identifier` on the port,
 // a wait for the object's read state (its status not used), one read. `data`
 // gets the 8 data bytes read, `readStatus` (if given) the read's raw status.
-// Returns the request's index when it failed, else the read's.
+// Returns the request's index when it failed, else the read's (NIcanReadCheck,
+// the caller taking the first `bytesTaken` bytes).
 int NIcanObjReadSeq(int32_t portIndex, int32_t identifier, uint32_t object, int32_t readTimeoutMs,
-                    const char* label, uint8_t data[8], uint32_t* readStatus = nullptr);
+                    const char* label, uint8_t data[8], uint32_t* readStatus = nullptr,
+                    int32_t bytesTaken = 8);
 // The sequence's tail alone, for an answer asked for by other means: the wait
 // for the object's read state and the read, with the same outputs.
 int NIcanObjWaitRead(uint32_t object, int32_t readTimeoutMs, const char* label, uint8_t data[8],
-                     uint32_t* readStatus = nullptr);
+                     uint32_t* readStatus = nullptr, int32_t bytesTaken = 8);
 
 // Timing of the sequences.
 inline constexpr int32_t kNmtTries = 5;

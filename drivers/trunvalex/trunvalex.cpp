@@ -150,8 +150,11 @@ int TrunvalexTakeData(int32_t hs, int32_t nd, int32_t pr, int32_t un, int32_t ch
 
     const char* label = code == 0x180 ? "ncRead Hndl_180(PDO1) " : "ncRead Oper_280(TX_PDO2) ";
     uint8_t data[8] = {};
+    // A frame without every byte the module's fragment takes is no reading.
+    const int32_t taken = module == Module::Analogue ? 2 * kAnalogueWords : kDigitalBytes;
     const int r = NIcanObjReadSeq(PortIndexOf(hs, nd, pr), static_cast<int32_t>(unit.Iden) | code,
-                                  ObjectHandle(place.Unit, code), HostTab.ReadTimeout, label, data);
+                                  ObjectHandle(place.Unit, code), HostTab.ReadTimeout, label, data,
+                                  nullptr, taken);
     if (r != 0) return static_cast<int>(kTrunvalexReadBase | static_cast<ErrorCode>(r));
 
     // The whole fragment is refreshed, whichever of its channels was asked for.

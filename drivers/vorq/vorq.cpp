@@ -5,6 +5,7 @@
 #include "drivers/nican/nican_layer.h"
 #include "drivers/nican/nican_status.h"
 #include "engine/model/address.h"
+#include "engine/model/bytes.h"
 #include "engine/model/tables.h"
 #include "engine/util/pause.h"
 #include "platform/nican/nican.h"
@@ -51,6 +52,7 @@ constexpr int32_t kSdoAnswerPauseMs = 1;
 
 constexpr uint32_t kOldDataCode = 9;  // the driver's warning: no new frame since the last read
 constexpr int kFrameBytes = kFragPositions;
+constexpr int32_t kAnalogueValueByte = 2;  // data[2] and data[3]: the value, low byte first
 
 constexpr char kTakeDigitalLabel[] = "ncRead Hndl_180(PDO1) ";
 constexpr char kTakeAnalogueLabel[] = "ncRead Oper_280(TX_PDO2)";
@@ -143,13 +145,14 @@ int StartNode(int32_t port, int32_t unit) {
 
 // Channels 64 and 65: the node's answer to a remote request on its first
 // transmit PDO. Frame byte p (the channel's position) goes to the first byte of
-// the channel's value; its other bytes stay as they are.
+// the channel's value; its other bytes stay as they are. An answer without
+// byte p is no reading.
 int TakeDigital(int32_t port, int32_t unit, int32_t frag, int32_t pos) {
     UnitRec& rec = UnitTab[unit];
     uint8_t data[kFrameBytes] = {};
     const int32_t identifier = static_cast<int32_t>(rec.Iden | kDigitalInputs);
     int i = NIcanObjReadSeq(port, identifier, ObjectOf(unit, kDigitalInputs), HostTab.ReadTimeout,
-                            kTakeDigitalLabel, data);
+                            kTakeDigitalLabel, data, nullptr, pos + 1);
     if (i > 0) return static_cast<int>(kVorqDigitalReadFailed);
     rec.Fragm[frag][pos * rec.ChanBytes] = data[pos];
     return 0;
@@ -157,20 +160,30 @@ int TakeDigital(int32_t port, int32_t unit, int32_t frag, int32_t pos) {
 
 // Any other channel: one read of the last analogue frame the node sent. A new
 // frame, a frame read before (the old-data warning) and any status the driver
-// check counts as success are taken alike. The frame names its channel c, which
-// must lie inside the unit's image: c below 66 in a fragment below 18 of a
-// unit with at least one channel a fragment; any other frame stores nothing.
+// check counts as success are taken alike, but a record that has never held a
+// frame (time stamp 0) fails as old data, and a frame without the value's
+// bytes as too short. The frame names its channel c, which must lie inside the
+// unit's image: c below 66 in a fragment below 18 of a unit with at least one
+// channel a fragment; any other frame stores nothing.
 int TakeAnalogue(int32_t unit) {
     UnitRec& rec = UnitTab[unit];
     uint8_t record[nican::kTimedDataBytes] = {};
     const uint32_t s = ncRead(ObjectOf(unit, kAnalogueInputs), sizeof record, record);
-    if (s != 0 && (s & 0xFFFF) != kOldDataCode) {
-        if (int i = NIcanStatusCheck(s, kTakeAnalogueLabel); i > 0) {
+    const uint32_t full = nican::FullFrameStatusOf(s);
+    if (full != 0 && (full & 0xFFFF) != kOldDataCode) {
+        if (int i = NIcanStatusCheck(full, kTakeAnalogueLabel); i > 0) {
             return WithBase(i, kVorqAnalogueReadBase);
         }
     }
+    if (GetLe32(record) == 0 && GetLe32(record + 4) == 0) {
+        return WithBase(NIcanStatusCheck(nican::kStatusOldData, kTakeAnalogueLabel),
+                        kVorqAnalogueReadBase);
+    }
     const uint8_t* data = record + 8;
     const int32_t width = rec.ChanBytes == 2 ? 2 : 1;  // value bytes the frame carries
+    if (nican::FrameLengthOf(s) < kAnalogueValueByte + width) {
+        return WithBase(kIndexShortFrame, kVorqAnalogueReadBase);
+    }
     const int32_t perFrag = rec.ChanBytes == 0 ? 0 : rec.FragBytes / rec.ChanBytes;
     const int32_t c = data[0];
     if (perFrag == 0 || c >= kChanCount || c / perFrag >= kFragCount) {
@@ -182,8 +195,8 @@ int TakeAnalogue(int32_t unit) {
         return static_cast<int>(kVorqAnalogueReadBase);
     }
     rec.Csts[frag][pos] &= ~kClassMask;
-    rec.Fragm[frag][at] = data[2];
-    if (width == 2) rec.Fragm[frag][at + 1] = data[3];
+    rec.Fragm[frag][at] = data[kAnalogueValueByte];
+    if (width == 2) rec.Fragm[frag][at + 1] = data[kAnalogueValueByte + 1];
     return DeliveredChannelResult(c);
 }
 

@@ -32,7 +32,8 @@ constexpr TextRow kCanTexts[] = {
     {113, " Can't_find_Unit_by_Name...!"}, {117, " Guard_Mode_don't_equal_30h!"},
     {121, " Csts[]_is_not_10,_20_or_30h"}, {125, " Csts[]_is_not_04,_08_or_0Ch"},
     {133, " CanNmtServGlobal():_is Err."}, {137, " Can't_get_Desirable_State.!"},
-    {141, " CanBoxWrite():_failure....!"}, {241, " Create_Mutex_failed.......!"},
+    {141, " CanBoxWrite():_failure....!"}, {145, " Frame_too_short_for_reading"},
+    {241, " Create_Mutex_failed.......!"},
 };
 constexpr const char* kChanNumberText = " Chan_Number_don't_equal_0,1";
 constexpr const char* kChanNumberTextVorq = " Chan_Numb_don't_equal_64,65";

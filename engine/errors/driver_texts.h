@@ -18,6 +18,7 @@ inline constexpr int kIndexNoObjectSet = 113;    // no CAN-object set for the un
 inline constexpr int kIndexCstsWriteMode = 121;  // channel status word bits 4-5 not 0x10/0x20/0x30
 inline constexpr int kIndexCstsState = 125;      // channel status word bits 2-3 not 4/8/12
 inline constexpr int kIndexChanNumber = 129;     // channel number not served by the back end
+inline constexpr int kIndexShortFrame = 145;     // the frame read lacks bytes the reading takes
 
 // Size of the buffer HwErrorText writes: 28 characters and the terminator.
 inline constexpr size_t kHwErrorTextBytes = 29;

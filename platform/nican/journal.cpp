@@ -27,8 +27,10 @@ void RecordCall(CallRecord&& call) {
     Keep(calls, std::move(call));
 }
 
-void RecordFrame(int bus, FrameSource source, bool acknowledged, const CanFrame& frame) {
-    Keep(frames, FrameRecord{NextSequence(), bus, source, acknowledged, frame});
+uint64_t RecordFrame(int bus, FrameSource source, bool acknowledged, const CanFrame& frame) {
+    const uint64_t number = NextSequence();
+    Keep(frames, FrameRecord{number, bus, source, acknowledged, frame});
+    return number;
 }
 
 std::vector<CallRecord> Calls() {

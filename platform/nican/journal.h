@@ -12,7 +12,8 @@ namespace tavrin::nican {
 // The next sequence number; a call takes one when it starts, a frame when it passes.
 uint64_t NextSequence();
 void RecordCall(CallRecord&& call);
-void RecordFrame(int bus, FrameSource source, bool acknowledged, const CanFrame& frame);
+// Returns the frame's sequence number.
+uint64_t RecordFrame(int bus, FrameSource source, bool acknowledged, const CanFrame& frame);
 
 // Takes the first injected fault that matches the call; false when none does.
 bool TakeFault(EntryPoint entry, uint32_t handle, const std::string& name, uint32_t* status);

@@ -103,7 +103,9 @@ struct OpenObject {
     Attributes Config;
     uint8_t TransmitLength = 8;
     bool HasNewFrame = false;
-    uint8_t LastData[8] = {};
+    uint8_t LastData[8] = {};  // the last frame received, zero past its length
+    uint8_t LastLength = 0;
+    uint64_t LastArrival = 0;  // its sequence number; 0 while none came
     uint32_t PendingReads = 0;  // HoldWritesPending
 };
 
@@ -163,13 +165,15 @@ void Collect(int bus, uint32_t timeoutMs, const std::function<bool()>& done = nu
     Transport* transport = busUse[bus].Active;
     if (transport == nullptr) return;
     transport->Receive(timeoutMs, [bus](const CanFrame& frame) {
-        RecordFrame(bus, FrameSource::Device, true, frame);
+        const uint64_t arrival = RecordFrame(bus, FrameSource::Device, true, frame);
         if (frame.Remote || frame.Identifier > kMaxIdentifier || frame.Length > 8) return;
         auto it = receiverById.find(ReceiverKey(bus, frame.Identifier));
         if (it == receiverById.end()) return;
         OpenObject& object = objects.at(it->second);
         std::memset(object.LastData, 0, sizeof object.LastData);
         std::memcpy(object.LastData, frame.Data, frame.Length);
+        object.LastLength = frame.Length;
+        object.LastArrival = arrival;
         object.HasNewFrame = true;
     }, done);
 }
@@ -372,9 +376,12 @@ uint32_t ncRead(uint32_t handle, uint32_t size, void* data) {
     if (object->Name.IsInterface) return call.Return(kStatusNotSupported);
     Collect(object->Name.Bus, 0);
     auto* bytes = static_cast<uint8_t*>(data);
-    std::memset(bytes, 0, 8);
+    for (int i = 0; i < 8; ++i) bytes[i] = static_cast<uint8_t>(object->LastArrival >> 8 * i);
     std::memcpy(bytes + 8, object->LastData, 8);
     status = object->HasNewFrame ? kStatusSuccess : kStatusOldData;
+    if (object->LastArrival != 0 && object->LastLength < 8) {
+        status = ShortFrameStatus(status, object->LastLength);
+    }
     object->HasNewFrame = false;
     return call.Return(status);
 }

@@ -3,7 +3,9 @@
 // actions and statuses they exchange. Two kinds of object exist: network
 // interfaces "CAN0" to "CAN3", which send whole frames, and CAN objects
 // "CANn::STDid", each bound to one 11-bit identifier on interface n, which send
-// that identifier's data and keep the last frame received for it.
+// that identifier's data and keep the last frame received for it, with its
+// length and the time of its arrival (what ncRead reports is described at
+// kTimedDataBytes below).
 //
 // Every entry point returns a 32-bit status: 0 success; bit 31 error (else
 // warning), bits 16-29 qualifier, bits 0-15 code. An object is configured with
@@ -70,8 +72,41 @@ inline constexpr uint32_t kOpStop = 0x80000003;  // also drops the writes still 
 
 // Sizes of the records ncWrite takes on an interface and ncRead fills.
 inline constexpr uint32_t kFrameRecordBytes = 16;  // id u32, remote u8, length u8, data[8], pad
-inline constexpr uint32_t kTimedDataBytes = 16;    // time stamp (always 0 here), data[8]
+inline constexpr uint32_t kTimedDataBytes = 16;    // time stamp u64, data[8]
 inline constexpr uint32_t kObjectDataBytes = 8;    // ncWrite on a CAN object
+
+// The time stamp of the record ncRead fills is the sequence number (control.h)
+// of the frame's arrival, never 0; it stays 0 while the object has received no
+// frame, and then the data bytes are 0 too.
+//
+// A frame of fewer than 8 data bytes reads with a status of this stand-in's own
+// (the real library has none such): the status a full frame would read with
+// (kStatusSuccess, or kStatusOldData when no new frame came since the last
+// read), marked by kShortFrameMark, with the frame's length (0 to 7) in bits
+// 16-19. The data bytes at and past the length read as 0. Callers that take
+// fewer bytes than the frame holds read it as a full one (FullFrameStatusOf).
+inline constexpr uint32_t kShortFrameMark = 0x20000000;  // qualifier bit 13
+inline constexpr uint32_t kShortFrameLengthMask = 0x000F0000;
+inline constexpr int kShortFrameLengthShift = 16;
+
+constexpr uint32_t ShortFrameStatus(uint32_t fullFrameStatus, uint32_t length) {
+    return fullFrameStatus | kShortFrameMark | (length << kShortFrameLengthShift & kShortFrameLengthMask);
+}
+constexpr bool IsShortFrameStatus(uint32_t status) {
+    const uint32_t rest = status & ~kShortFrameLengthMask;
+    return rest == kShortFrameMark || rest == (kShortFrameMark | kStatusOldData);
+}
+// The number of data bytes a read's frame holds: 8 unless the status says fewer.
+constexpr int FrameLengthOf(uint32_t status) {
+    return IsShortFrameStatus(status)
+               ? static_cast<int>((status & kShortFrameLengthMask) >> kShortFrameLengthShift)
+               : 8;
+}
+// A read's status without the short-frame part: the status a full frame reads with.
+constexpr uint32_t FullFrameStatusOf(uint32_t status) {
+    return IsShortFrameStatus(status) ? status & ~(kShortFrameMark | kShortFrameLengthMask)
+                                      : status;
+}
 
 }  // namespace tavrin::nican
 

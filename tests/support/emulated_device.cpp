@@ -24,8 +24,25 @@ EmulatedDevice::EmulatedDevice(int bus) {
     id_ = nican::AttachDevice(
         bus, [this](const nican::CanFrame& frame, std::vector<nican::CanFrame>& answers) {
             received_.push_back(frame);
+            const size_t first = answers.size();  // the bus may hold others' answers
             OnFrame(frame, answers);
+            ApplyKnobs(answers, first);
         });
+}
+
+void EmulatedDevice::ApplyKnobs(std::vector<nican::CanFrame>& answers, size_t first) const {
+    if (neverSends_) {
+        answers.resize(first);
+        return;
+    }
+    if (shortLength_ < 0) return;
+    const auto length = static_cast<uint8_t>(std::min(shortLength_, 3));
+    for (size_t i = first; i < answers.size(); ++i) {
+        nican::CanFrame& answer = answers[i];
+        if (answer.Remote || answer.Length <= length) continue;
+        answer.Length = length;
+        std::fill(answer.Data + length, answer.Data + 8, uint8_t{0});
+    }
 }
 
 EmulatedDevice::~EmulatedDevice() {

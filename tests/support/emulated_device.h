@@ -1,7 +1,10 @@
 // Base for emulated CAN devices on the virtual bus. A device attaches to its bus
 // when made and detaches when destroyed; it keeps every frame it saw and answers
 // through OnFrame, which a device class overrides (answers are made with
-// DataFrame of tests/support/can_frames.h).
+// DataFrame of tests/support/can_frames.h). Two fault knobs act on the answers
+// of every device, whatever made them: it never sends (no answer goes out,
+// though the device still acknowledges the frames it sees), or it sends short
+// frames (each data frame cut to a length of 0 to 3).
 #pragma once
 
 #include <cstdint>
@@ -29,13 +32,23 @@ class EmulatedDevice {
     const std::vector<nican::CanFrame>& Received() const { return received_; }
     void ClearReceived() { received_.clear(); }
 
+    void SetNeverSends(bool never) { neverSends_ = never; }
+    // Answers go out with at most `length` data bytes (0 to 3), the rest of
+    // their data dropped; kWholeFrames ends it.
+    static constexpr int kWholeFrames = -1;
+    void SetShortFrames(int length) { shortLength_ = length; }
+
   protected:
     // Called for every frame the driver sends on the bus; push any answers.
     virtual void OnFrame(const nican::CanFrame& frame, std::vector<nican::CanFrame>& answers);
 
   private:
+    void ApplyKnobs(std::vector<nican::CanFrame>& answers, size_t first) const;
+
     int id_ = 0;
     std::vector<nican::CanFrame> received_;
+    bool neverSends_ = false;
+    int shortLength_ = kWholeFrames;
 };
 
 }  // namespace tavrin::test

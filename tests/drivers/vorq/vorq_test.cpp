@@ -377,8 +377,10 @@ TEST_F(VorqTest, AnalogueFramesAndStatusesOutsideTheNormal) {
         }
     }
 
-    // Statuses: code 5 with qualifier 0 counts as success and reads like 0; the
-    // old-data code 9 is taken whatever its sign; the rest fail with their index.
+    // Statuses: code 5 with qualifier 0 counts as success and the old-data code 9
+    // is taken whatever its sign, but the injected read fills no record, which
+    // has thus never held a frame (time stamp 0): old data, nothing stored. The
+    // rest fail with their index.
     Unit().ChanBytes = 2;
     Unit().FragBytes = 8;
     struct StatusCase {
@@ -387,15 +389,14 @@ TEST_F(VorqTest, AnalogueFramesAndStatusesOutsideTheNormal) {
         const char* text;
     };
     const StatusCase statuses[] = {
-        {0x80000005, -1, ""},
-        {0x00000005, -1, ""},
-        {0x80000009, -1, ""},
+        {0x80000005, 0x446045, "Unit Event procedure      Data_just_read_were_old...!"},
+        {0x00000005, 0x446045, "Unit Event procedure      Data_just_read_were_old...!"},
+        {0x80000009, 0x446045, "Unit Event procedure      Data_just_read_were_old...!"},
         {0x80000001, 0x446005, "Unit Event procedure      Function_Timeout..........!"},
         {0x80000002, 0x446011, "Unit Event procedure      NC_Driver_error...........!"},
         {0x00000001, 0x446007, ""},  // a warning index: kind 3, which has no text
     };
     for (const StatusCase& s : statuses) {
-        // The injected read fills no record: the channel read is 0, value 0.
         Unit().Fragm[0][0] = Unit().Fragm[0][1] = 0xEE;
         Unit().Csts[0][0] = 0x57;
         nican::InjectFault(FaultOn(EntryPoint::Read, s.status, Object(0x280)));

@@ -54,6 +54,7 @@ const std::vector<TextCase> kCanRows = {
     {121, " Csts[]_is_not_10,_20_or_30h"}, {125, " Csts[]_is_not_04,_08_or_0Ch"},
     {129, " Chan_Number_don't_equal_0,1"}, {133, " CanNmtServGlobal():_is Err."},
     {137, " Can't_get_Desirable_State.!"}, {141, " CanBoxWrite():_failure....!"},
+    {145, " Frame_too_short_for_reading"},
     {241, " Create_Mutex_failed.......!"},
 };
 

@@ -205,8 +205,15 @@ void CheckFramesBothWays() {
     Check(waited < 4000, "vcan0: well before its 5000 ms (" + std::to_string(waited) + " ms)");
     Check(Finish(late), "vcan0: the late cansend ran");
     data = ReadData(rx, &status);
-    Check(status == kStatusSuccess && data == std::vector<uint8_t>{0xA1, 0xB2, 0xC3, 0, 0, 0, 0, 0},
-          "vcan0: its three bytes are read, the rest zero");
+    Check(status == ShortFrameStatus(kStatusSuccess, 3) &&
+              data == std::vector<uint8_t>{0xA1, 0xB2, 0xC3, 0, 0, 0, 0, 0},
+          "vcan0: its three bytes are read, the rest zero, with the status of its length");
+    Check(Run({"cansend", "vcan0", "185#"}), "vcan0: cansend 185# (no data)");
+    ExpectStatus(ncWaitForState(rx, 0x11, 2000, &state), kStatusSuccess,
+                 "vcan0: the frame without data reaches object 0x185");
+    data = ReadData(rx, &status);
+    Check(status == ShortFrameStatus(kStatusSuccess, 0) && data == std::vector<uint8_t>(8, 0),
+          "vcan0: it reads with the status of length 0, no data");
 
     ExpectStatus(ncCloseObject(rx), kStatusSuccess, "vcan0: objects close");
     ncCloseObject(tx);
