@@ -5,12 +5,14 @@
 //
 // Usage: tavrin-host [--canopen BUS:NODE]... [folder]   (default folder: the
 // current directory)
-// Exit status: 0 when the system came up and was scanned (refused script lines
-// are shown and counted, they do not change it); 1 when the configuration did
-// not load or the system did not come up (the error, its text and the file it
-// concerns are shown, the scan and the channel table are skipped, the off
-// script still runs); 2 for a bad option, a folder that cannot be entered or
-// one that holds none of the six configuration files.
+// Scri_Ini.txt and Scri_Off.txt always run; Scri_Run.txt, the scan and the
+// channel table only when the system came up.
+// Exit status: 0 when the system came up (refused script lines and a failed
+// scan are shown and counted, they do not change it); 1 when the configuration
+// did not load or the system did not come up (the error, its text and the file
+// it concerns are shown, the run script, the scan and the channel table are
+// skipped, the off script still runs); 2 for a bad option, a folder that cannot
+// be entered or one that holds none of the six configuration files.
 // It drives the engine through its exports only (include/tavrin.h). Each
 // --canopen option puts an emulated CANopen I/O node with node id NODE on the
 // virtual bus of interface "CAN<BUS>", in place of real hardware, with the
@@ -401,14 +403,15 @@ int main(int argc, char** argv) {
         ++failed;
     }
 
-    failed += RunScript("Scri_Run.txt", &errorNumber);
-    PrintEmulatedNodes();
-
+    // The run script works on a system that is up: on a broken one it would
+    // only wait out its pauses.
     if (cameUp) {
+        failed += RunScript("Scri_Run.txt", &errorNumber);
+        PrintEmulatedNodes();
         failed += ScanChannels(emulated, &errorNumber);
         PrintChannelTable();
     } else {
-        std::printf("\n%s: no scan and no channel table.\n",
+        std::printf("\n%s: no run script, no scan and no channel table.\n",
                     loaded ? "The system did not come up" : "The configuration did not load");
     }
 

@@ -1,8 +1,8 @@
 #!/bin/bash
 # The example host on folders whose configuration does not load, or whose
 # system does not come up: it ends at once with its exit status, names the
-# file concerned and skips the scan; a folder without configuration gets one
-# line. Its output reaches a pipe while it waits.
+# file concerned and skips the run script and the scan; a folder without
+# configuration gets one line. Its output reaches a pipe while it waits.
 set -uo pipefail
 host="$(cd "$1" && pwd)/bin/tavrin-host"
 src=$(cd "$(dirname "$0")/../.." && pwd)
@@ -19,6 +19,10 @@ show() { sed 's/^/    | /' <<<"$1"; }
 # otherwise) and gives the exit status and the lines the output must hold.
 case_none() { rm -rf "$dir"/*; }
 case_no_chan() { rm "$dir/Cnf_Chan.txt"; }
+# A run script that would wait a minute is not run on a system that is not up.
+case_no_chan_long_run() {
+    rm "$dir/Cnf_Chan.txt" && sed -i 's/WaitMsec 1000/WaitMsec 60000/' "$dir/Scri_Run.txt"
+}
 case_fifo_chan() { rm "$dir/Cnf_Chan.txt" && mkfifo "$dir/Cnf_Chan.txt"; }
 case_unit_max() { sed -i '2s/^\(System\( *[0-9]*\)\{3\} *\)16/\120/' "$dir/Cnf_Syst.txt"; }
 # Not simulated: the CAN ports stay on the stand-in's virtual bus, where no
@@ -27,14 +31,15 @@ case_unit_max() { sed -i '2s/^\(System\( *[0-9]*\)\{3\} *\)16/\120/' "$dir/Cnf_S
 case_no_node() { sed -i '2s/1$/0/' "$dir/Cnf_Host.txt"; }
 case_fifo_script() { rm "$dir/Scri_Ini.txt" && mkfifo "$dir/Scri_Ini.txt"; }
 
-skipped='^The configuration did not load: no scan and no channel table\.$'
+skipped='^The configuration did not load: no run script, no scan and no channel table\.$'
 cases=(
     # name        status  lines the output must hold (one per | )
     "none         2       holds none of the configuration files Cnf_Syst.txt, Cnf_Host.txt, Cnf_Node.txt, Cnf_Unit.txt, Cnf_Limi.txt or Cnf_Chan.txt$"
     "no_chan      1       SystStat 8 .*error 12501h|Can't open Calibrat-n File|^        file: Cnf_Chan.txt \(missing|$skipped|^== Scri_Off.txt"
+    "no_chan_long_run 1   SystStat 8 .*error 12501h|$skipped|^== Scri_Off.txt"
     "fifo_chan    1       SystStat 8 .*error 12501h|^        file: Cnf_Chan.txt \(missing|$skipped|^== Scri_Off.txt"
     "unit_max     1       SystStat 8 .*error 10501h|UnitMAX number is exceed|^        file: Cnf_Syst.txt, Cnf_Unit.txt or Cnf_Chan.txt \(a line|$skipped"
-    "no_node      1       SystStat 8 .*error 416031h|^The system did not come up: no scan and no channel table\.$|^== Scri_Off.txt"
+    "no_node      1       SystStat 8 .*error 416031h|^The system did not come up: no run script, no scan and no channel table\.$|^== Scri_Off.txt"
     "fifo_script  0       Scri_Ini.txt: cannot open or close the script|SystStat 76 .*ok|^== Channels"
 )
 for row in "${cases[@]}"; do
@@ -61,8 +66,8 @@ for row in "${cases[@]}"; do
         [ "$(wc -l <<<"$out")" -eq 1 ] || fail "$name" "more than one line"
     fi
     if [ "$status" -eq 1 ]; then
-        if grep -qE 'SystStat 76|^== Channels' <<<"$out"; then
-            fail "$name" "scanned although the system is not up"
+        if grep -qE 'SystStat 76|^== Channels|^== Scri_Run.txt' <<<"$out"; then
+            fail "$name" "ran the run script or scanned although the system is not up"
         fi
         if [ "$name" = no_node ] && grep -q '^        file:' <<<"$out"; then
             fail "$name" "named a file for a code that concerns none"
