@@ -204,9 +204,9 @@ int TakeAnalogue(int32_t unit) {
 // Reads the node's answer to one SDO upload: up to 100 reads 1 ms apart, the
 // first new upload answer for the entry's index and sub-index giving its value.
 // An abort answer for the entry ends the reading with no value. An answer
-// needs its command, index and sub-index, and an upload answer the value bytes
-// taken too; a shorter frame is no answer, however long the node's protocol
-// lets it be.
+// must hold its command, index and sub-index, an upload answer also the value
+// bytes taken: a node may leave off the bytes past them, but a frame without
+// them is no answer.
 void ReadSdoAnswer(int32_t unit, const SetupEntry& entry, bool wholeWord, int32_t* out) {
     const uint32_t object = ObjectOf(unit, kSdoAnswers);
     const int32_t valueEnd = kSdoAnswerValueByte + (wholeWord ? 2 : 1);
