@@ -3,7 +3,8 @@
 // virtual bus, measured against one CAN frame time at 1 Mbit/s (111 us).
 //
 // The engine runs on the manual clock, so its pauses cost nothing. The eight
-// entry points of the CAN driver library are wrapped at link time
+// entry points of the CAN driver library and the stand-in's own length query
+// are wrapped at link time
 // (-Wl,--wrap): the time spent inside them (the driver stand-in, its journal,
 // the virtual bus and the emulated node, all of which stand in for the driver
 // and the hardware) is taken off, leaving the engine's and the access layer's
@@ -73,6 +74,7 @@ uint32_t __real_ncRead(uint32_t, uint32_t, void*);
 uint32_t __real_ncWaitForState(uint32_t, uint32_t, uint32_t, uint32_t*);
 uint32_t __real_ncGetAttribute(uint32_t, uint32_t, uint32_t, void*);
 uint32_t __real_ncAction(uint32_t, uint32_t, uint32_t);
+uint32_t __real_ncGetLastReadLength(uint32_t, uint32_t*);
 
 uint32_t __wrap_ncConfig(const char* n, uint32_t c, const uint32_t* i, const uint32_t* v) {
     Inside t;
@@ -106,6 +108,10 @@ uint32_t __wrap_ncGetAttribute(uint32_t h, uint32_t i, uint32_t s, void* v) {
 uint32_t __wrap_ncAction(uint32_t h, uint32_t o, uint32_t p) {
     Inside t;
     return __real_ncAction(h, o, p);
+}
+uint32_t __wrap_ncGetLastReadLength(uint32_t h, uint32_t* l) {
+    Inside t;
+    return __real_ncGetLastReadLength(h, l);
 }
 }
 

@@ -406,9 +406,15 @@ int NIcanObjWriteSeq(uint32_t object, const uint8_t data[8], int32_t writeTimeou
     return NIcanStatusCheck(NIcanLastStatus, NIcanLastOp);
 }
 
-int NIcanReadCheck(uint32_t readStatus, int32_t bytesTaken, const char* label) {
-    if (int i = NIcanStatusCheck(nican::FullFrameStatusOf(readStatus), label)) return i;
-    return nican::FrameLengthOf(readStatus) < bytesTaken ? kIndexShortFrame : 0;
+int32_t NIcanLastReadLength(uint32_t object) {
+    uint32_t length = 0;
+    if (ncGetLastReadLength(object, &length) != nican::kStatusSuccess) return 0;
+    return static_cast<int32_t>(length);
+}
+
+int NIcanReadCheck(uint32_t object, uint32_t readStatus, int32_t bytesTaken, const char* label) {
+    if (int i = NIcanStatusCheck(readStatus, label)) return i;
+    return NIcanLastReadLength(object) < bytesTaken ? kIndexShortFrame : 0;
 }
 
 int NIcanObjReadSeq(int32_t portIndex, int32_t identifier, uint32_t object, int32_t readTimeoutMs,
@@ -425,7 +431,7 @@ int NIcanObjWaitRead(uint32_t object, int32_t readTimeoutMs, const char* label, 
     uint32_t s = ncRead(object, sizeof record, record);
     if (readStatus != nullptr) *readStatus = s;
     std::memcpy(data, record + 8, 8);
-    return NIcanReadCheck(s, bytesTaken, label);
+    return NIcanReadCheck(object, s, bytesTaken, label);
 }
 
 }  // namespace tavrin

@@ -118,11 +118,14 @@ inline uint32_t NIcanTimeoutMs(int32_t ms) {
 // counts as 0.
 int NIcanObjWriteSeq(uint32_t object, const uint8_t data[8], int32_t writeTimeoutMs,
                      const char* label);
-// The driver status index of a CAN object's read from whose frame the caller
-// takes data bytes 0 to `bytesTaken` - 1: the index of the read's status as for
-// a full frame, else kIndexShortFrame when the frame holds fewer bytes than
-// that (the library's short-frame status, platform/nican/nican.h).
-int NIcanReadCheck(uint32_t readStatus, int32_t bytesTaken, const char* label);
+// The data length (0 to 8) of the frame that the object's last read delivered,
+// from the stand-in's length query (platform/nican/nican.h); 0 when the query
+// fails, so that no byte of an unknown record counts as read.
+int32_t NIcanLastReadLength(uint32_t object);
+// The driver status index of the object's read just made, from whose frame the
+// caller takes data bytes 0 to `bytesTaken` - 1: the index of the read's status,
+// else kIndexShortFrame when the frame held fewer bytes than that.
+int NIcanReadCheck(uint32_t object, uint32_t readStatus, int32_t bytesTaken, const char* label);
 
 // Object read sequence: remote request (length 8) for `identifier` on the port,
 // a wait for the object's read state (its status not used), one read. `data`

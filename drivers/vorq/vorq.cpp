@@ -44,6 +44,7 @@ constexpr int32_t kSdoUploadRequest = 0x40;
 constexpr uint8_t kSdoAbort = 0x80;
 constexpr uint8_t kSdoCommandMask = 0xE0;
 constexpr uint8_t kSdoUploadAnswer = 0x40;
+constexpr int32_t kSdoAnswerValueByte = 4;  // after command, index low, index high, sub-index
 
 constexpr int32_t kNmtPauseMs = 1000;
 constexpr int32_t kSdoPauseMs = 500;
@@ -168,10 +169,10 @@ int TakeDigital(int32_t port, int32_t unit, int32_t frag, int32_t pos) {
 int TakeAnalogue(int32_t unit) {
     UnitRec& rec = UnitTab[unit];
     uint8_t record[nican::kTimedDataBytes] = {};
-    const uint32_t s = ncRead(ObjectOf(unit, kAnalogueInputs), sizeof record, record);
-    const uint32_t full = nican::FullFrameStatusOf(s);
-    if (full != 0 && (full & 0xFFFF) != kOldDataCode) {
-        if (int i = NIcanStatusCheck(full, kTakeAnalogueLabel); i > 0) {
+    const uint32_t object = ObjectOf(unit, kAnalogueInputs);
+    const uint32_t s = ncRead(object, sizeof record, record);
+    if (s != 0 && (s & 0xFFFF) != kOldDataCode) {
+        if (int i = NIcanStatusCheck(s, kTakeAnalogueLabel); i > 0) {
             return WithBase(i, kVorqAnalogueReadBase);
         }
     }
@@ -181,7 +182,7 @@ int TakeAnalogue(int32_t unit) {
     }
     const uint8_t* data = record + 8;
     const int32_t width = rec.ChanBytes == 2 ? 2 : 1;  // value bytes the frame carries
-    if (nican::FrameLengthOf(s) < kAnalogueValueByte + width) {
+    if (NIcanLastReadLength(object) < kAnalogueValueByte + width) {
         return WithBase(kIndexShortFrame, kVorqAnalogueReadBase);
     }
     const int32_t perFrag = rec.ChanBytes == 0 ? 0 : rec.FragBytes / rec.ChanBytes;
@@ -202,20 +203,26 @@ int TakeAnalogue(int32_t unit) {
 
 // Reads the node's answer to one SDO upload: up to 100 reads 1 ms apart, the
 // first new upload answer for the entry's index and sub-index giving its value.
-// An abort answer for the entry ends the reading with no value.
+// An abort answer for the entry ends the reading with no value. An answer
+// must hold its command, index and sub-index, an upload answer also the value
+// bytes taken: a node may leave off the bytes past them, but a frame without
+// them is no answer.
 void ReadSdoAnswer(int32_t unit, const SetupEntry& entry, bool wholeWord, int32_t* out) {
     const uint32_t object = ObjectOf(unit, kSdoAnswers);
+    const int32_t valueEnd = kSdoAnswerValueByte + (wholeWord ? 2 : 1);
     for (int n = 0; n < kSdoAnswerReads; ++n) {
         uint8_t record[nican::kTimedDataBytes] = {};
         NIcanLastStatus = ncRead(object, sizeof record, record);
         std::snprintf(NIcanLastOp, sizeof NIcanLastOp, "%s", kSdoAnswerLabel);
         const uint8_t* data = record + 8;
-        const bool forEntry = data[1] == (entry.Index & 0xFF) && data[2] == (entry.Index >> 8) &&
-                              data[3] == entry.Sub;
-        if (NIcanLastStatus == 0 && forEntry) {
+        const int32_t length = NIcanLastStatus == 0 ? NIcanLastReadLength(object) : 0;
+        const bool forEntry = length >= kSdoAnswerValueByte && data[1] == (entry.Index & 0xFF) &&
+                              data[2] == (entry.Index >> 8) && data[3] == entry.Sub;
+        if (forEntry) {
             if (data[0] == kSdoAbort) return;
-            if ((data[0] & kSdoCommandMask) == kSdoUploadAnswer) {
-                *out = wholeWord ? (data[4] + 256 * data[5]) / 1024 : data[4];
+            if ((data[0] & kSdoCommandMask) == kSdoUploadAnswer && length >= valueEnd) {
+                const uint8_t* value = data + kSdoAnswerValueByte;
+                *out = wholeWord ? (value[0] + 256 * value[1]) / 1024 : value[0];
                 return;
             }
         }

@@ -106,6 +106,7 @@ struct OpenObject {
     uint8_t LastData[8] = {};  // the last frame received, zero past its length
     uint8_t LastLength = 0;
     uint64_t LastArrival = 0;  // its sequence number; 0 while none came
+    uint8_t ReadLength = 0;    // data length of the frame the last ncRead delivered
     uint32_t PendingReads = 0;  // HoldWritesPending
 };
 
@@ -367,9 +368,11 @@ uint32_t ncWrite(uint32_t handle, uint32_t size, const void* data) {
 uint32_t ncRead(uint32_t handle, uint32_t size, void* data) {
     Call call(EntryPoint::Read, handle);
     call.Record().Size = size;
+    OpenObject* object = Find(handle);
+    // Until this read delivers a frame, the record holds no frame bytes.
+    if (object != nullptr) object->ReadLength = 0;
     uint32_t status = 0;
     if (call.Faulted(&status)) return call.Return(status);
-    OpenObject* object = Find(handle);
     if (object == nullptr || data == nullptr || size != kTimedDataBytes) {
         return call.Return(kStatusBadParameter);
     }
@@ -378,10 +381,8 @@ uint32_t ncRead(uint32_t handle, uint32_t size, void* data) {
     auto* bytes = static_cast<uint8_t*>(data);
     for (int i = 0; i < 8; ++i) bytes[i] = static_cast<uint8_t>(object->LastArrival >> 8 * i);
     std::memcpy(bytes + 8, object->LastData, 8);
+    object->ReadLength = object->LastLength;
     status = object->HasNewFrame ? kStatusSuccess : kStatusOldData;
-    if (object->LastArrival != 0 && object->LastLength < 8) {
-        status = ShortFrameStatus(status, object->LastLength);
-    }
     object->HasNewFrame = false;
     return call.Return(status);
 }
@@ -441,4 +442,12 @@ uint32_t ncAction(uint32_t handle, uint32_t operation, uint32_t /*param*/) {
         return call.Return(kStatusBadParameter);
     }
     return call.Return(kStatusSuccess);
+}
+
+uint32_t ncGetLastReadLength(uint32_t handle, uint32_t* length) {
+    const OpenObject* object = Find(handle);
+    if (object == nullptr || length == nullptr) return kStatusBadParameter;
+    if (object->Name.IsInterface) return kStatusNotSupported;
+    *length = object->ReadLength;
+    return kStatusSuccess;
 }

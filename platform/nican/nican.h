@@ -1,6 +1,7 @@
 // Our own stand-in for the CAN interface driver library (libnican_compat.so):
-// the eight entry points the CAN layer calls, and the attribute ids, states,
-// actions and statuses they exchange. Two kinds of object exist: network
+// the eight entry points the CAN layer calls, one more of the stand-in's own
+// (ncGetLastReadLength, at the end), and the attribute ids, states, actions
+// and statuses they exchange. Two kinds of object exist: network
 // interfaces "CAN0" to "CAN3", which send whole frames, and CAN objects
 // "CANn::STDid", each bound to one 11-bit identifier on interface n, which send
 // that identifier's data and keep the last frame received for it, with its
@@ -79,34 +80,11 @@ inline constexpr uint32_t kObjectDataBytes = 8;    // ncWrite on a CAN object
 // of the frame's arrival, never 0; it stays 0 while the object has received no
 // frame, and then the data bytes are 0 too.
 //
-// A frame of fewer than 8 data bytes reads with a status of this stand-in's own
-// (the real library has none such): the status a full frame would read with
-// (kStatusSuccess, or kStatusOldData when no new frame came since the last
-// read), marked by kShortFrameMark, with the frame's length (0 to 7) in bits
-// 16-19. The data bytes at and past the length read as 0. Callers that take
-// fewer bytes than the frame holds read it as a full one (FullFrameStatusOf).
-inline constexpr uint32_t kShortFrameMark = 0x20000000;  // qualifier bit 13
-inline constexpr uint32_t kShortFrameLengthMask = 0x000F0000;
-inline constexpr int kShortFrameLengthShift = 16;
-
-constexpr uint32_t ShortFrameStatus(uint32_t fullFrameStatus, uint32_t length) {
-    return fullFrameStatus | kShortFrameMark | (length << kShortFrameLengthShift & kShortFrameLengthMask);
-}
-constexpr bool IsShortFrameStatus(uint32_t status) {
-    const uint32_t rest = status & ~kShortFrameLengthMask;
-    return rest == kShortFrameMark || rest == (kShortFrameMark | kStatusOldData);
-}
-// The number of data bytes a read's frame holds: 8 unless the status says fewer.
-constexpr int FrameLengthOf(uint32_t status) {
-    return IsShortFrameStatus(status)
-               ? static_cast<int>((status & kShortFrameLengthMask) >> kShortFrameLengthShift)
-               : 8;
-}
-// A read's status without the short-frame part: the status a full frame reads with.
-constexpr uint32_t FullFrameStatusOf(uint32_t status) {
-    return IsShortFrameStatus(status) ? status & ~(kShortFrameMark | kShortFrameLengthMask)
-                                      : status;
-}
+// ncRead's status is one of the real library's whatever the frame's length:
+// kStatusSuccess for a new frame, kStatusOldData when no new frame came since
+// the last read (or none ever did), or the status of a failure. A frame of
+// fewer than 8 data bytes reads like any other, its data bytes at and past its
+// length as 0; how many bytes it held is told by ncGetLastReadLength below.
 
 }  // namespace tavrin::nican
 
@@ -121,4 +99,15 @@ NICAN_EXPORT uint32_t ncWaitForState(uint32_t handle, uint32_t desired, uint32_t
                                      uint32_t* state);
 NICAN_EXPORT uint32_t ncGetAttribute(uint32_t handle, uint32_t id, uint32_t size, void* value);
 NICAN_EXPORT uint32_t ncAction(uint32_t handle, uint32_t operation, uint32_t param);
+
+// The stand-in's own entry point beside the eight (the real library has none
+// such): the data length, 0 to 8, of the frame that the CAN object's last
+// ncRead put into its record. A read that delivered no frame (the object never
+// received one, or the read failed) leaves 0, as does an object not read yet.
+// The length belongs to that read: frames arriving after it do not change it,
+// whichever transport the interface runs on. kStatusSuccess with the length in
+// *length; kStatusBadParameter for an unknown handle or a null pointer (and
+// *length untouched), kStatusNotSupported for a network interface. It is not
+// journaled and takes no injected fault: it only reports on the read before.
+NICAN_EXPORT uint32_t ncGetLastReadLength(uint32_t handle, uint32_t* length);
 }

@@ -36,7 +36,7 @@ void EmulatedDevice::ApplyKnobs(std::vector<nican::CanFrame>& answers, size_t fi
         return;
     }
     if (shortLength_ < 0) return;
-    const auto length = static_cast<uint8_t>(std::min(shortLength_, 3));
+    const auto length = static_cast<uint8_t>(std::min(shortLength_, 7));
     for (size_t i = first; i < answers.size(); ++i) {
         nican::CanFrame& answer = answers[i];
         if (answer.Remote || answer.Length <= length) continue;

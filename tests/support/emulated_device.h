@@ -4,7 +4,7 @@
 // DataFrame of tests/support/can_frames.h). Two fault knobs act on the answers
 // of every device, whatever made them: it never sends (no answer goes out,
 // though the device still acknowledges the frames it sees), or it sends short
-// frames (each data frame cut to a length of 0 to 3).
+// frames (each data frame cut to a length of 0 to 7).
 #pragma once
 
 #include <cstdint>
@@ -33,7 +33,7 @@ class EmulatedDevice {
     void ClearReceived() { received_.clear(); }
 
     void SetNeverSends(bool never) { neverSends_ = never; }
-    // Answers go out with at most `length` data bytes (0 to 3), the rest of
+    // Answers go out with at most `length` data bytes (0 to 7), the rest of
     // their data dropped; kWholeFrames ends it.
     static constexpr int kWholeFrames = -1;
     void SetShortFrames(int length) { shortLength_ = length; }

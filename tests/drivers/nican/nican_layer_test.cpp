@@ -490,6 +490,80 @@ TEST_F(NIcanLayerTest, ReadSequenceRequestsWaitsAndReads) {
     EXPECT_EQ(status, nican::kStatusOldData);
 }
 
+// Answers remote requests for 0x185 with a data frame of `length` bytes 1, 2, ...
+class LengthAnswers : public test::EmulatedDevice {
+  public:
+    LengthAnswers() : EmulatedDevice(0) {}
+    int length = -1;  // below 0: no answer
+
+  protected:
+    void OnFrame(const nican::CanFrame& frame, std::vector<nican::CanFrame>& answers) override {
+        if (length < 0 || !frame.Remote || frame.Identifier != 0x185) return;
+        nican::CanFrame answer;
+        answer.Identifier = 0x185;
+        answer.Length = static_cast<uint8_t>(length);
+        for (int i = 0; i < length; ++i) answer.Data[i] = static_cast<uint8_t>(i + 1);
+        answers.push_back(answer);
+    }
+};
+
+// A read of every kind of frame: the driver's status is the real library's
+// (its index the one the status table gives that status, no qualifier from
+// the length), the length query tells the frame's length, and the read check
+// concludes from both for readers taking 1, 3 or 8 bytes.
+TEST_F(NIcanLayerTest, ReadsOfEveryFrameLengthKeepTheRealStatus) {
+    OpenPorts();
+    ASSERT_EQ(OpenNIcanOperObj(0x180, 0x40, kPort0, kUnit), 0);
+    LengthAnswers device;
+    constexpr int kNever = -1;
+    struct Case {
+        const char* what;
+        int length;       // of the device's answer; kNever: it never sent one
+        bool readBefore;  // the answer was read once already
+        uint32_t status;  // of ncRead
+        int index;        // NIcanStatusCheck of that status
+        uint32_t queried;
+        int taking[3];  // the read check for readers taking 1, 3 and 8 bytes
+    };
+    const Case cases[] = {
+        {"never received", kNever, false, nican::kStatusOldData, 69, 0, {69, 69, 69}},
+        {"whole frame", 8, false, 0, 0, 8, {0, 0, 0}},
+        {"short frame of 0", 0, false, 0, 0, 0, {145, 145, 145}},
+        {"short frame of 1", 1, false, 0, 0, 1, {0, 145, 145}},
+        {"short frame of 2", 2, false, 0, 0, 2, {0, 145, 145}},
+        {"short frame of 3", 3, false, 0, 0, 3, {0, 0, 145}},
+        {"short frame of 5", 5, false, 0, 0, 5, {0, 0, 145}},
+        {"short frame of 6", 6, false, 0, 0, 6, {0, 0, 145}},
+        {"short frame of 7", 7, false, 0, 0, 7, {0, 0, 145}},
+        {"old data of a short frame of 3", 3, true, nican::kStatusOldData, 69, 3, {69, 69, 69}},
+        {"old data of a whole frame", 8, true, nican::kStatusOldData, 69, 8, {69, 69, 69}},
+    };
+    const int32_t taken[3] = {1, 3, 8};
+    for (const Case& c : cases) {
+        for (int k = 0; k < 3; ++k) {
+            device.length = c.length;
+            uint8_t data[8] = {};
+            uint32_t status = 99;
+            int r = 0;
+            if (c.readBefore) {
+                ASSERT_EQ(NIcanObjReadSeq(kPort0, 0x185, Slot(0x180), 0, "ncRead", data, nullptr, 0),
+                          0);
+                r = NIcanObjWaitRead(Slot(0x180), 0, "ncRead", data, &status, taken[k]);
+            } else {
+                r = NIcanObjReadSeq(kPort0, 0x185, Slot(0x180), 0, "ncRead", data, &status,
+                                    taken[k]);
+            }
+            EXPECT_EQ(status, c.status) << c.what;
+            EXPECT_EQ(NIcanStatusCheck(status, "ncRead"), c.index) << c.what;
+            EXPECT_EQ(static_cast<uint32_t>(NIcanLastReadLength(Slot(0x180))), c.queried) << c.what;
+            EXPECT_EQ(r, c.taking[k]) << c.what << ", taking " << taken[k];
+            for (int i = 0; i < 8; ++i) {
+                EXPECT_EQ(data[i], i < c.length ? i + 1 : 0) << c.what << ", byte " << i;
+            }
+        }
+    }
+}
+
 TEST_F(NIcanLayerTest, ReadSequenceEndsAtAFailedRequest) {
     OpenPorts();
     ASSERT_EQ(OpenNIcanOperObj(0x180, 0x40, kPort0, kUnit), 0);

@@ -571,6 +571,38 @@ TEST_F(VorqTest, SetUpReadBackBySdoUploads) {
     EXPECT_EQ(VorqAdcSetupRd(0, 0, 0, kVorqUnit, &setup), 0x41a311);
 }
 
+// An SDO answer cut to the bytes it carries is a healthy answer: it reads with
+// status 0 like a whole one, and gives its value when it holds the value's
+// bytes (one for the transmission type and the 0x2100 entries, two for the
+// event timer). Shorter, it is no answer and the entry keeps 9999.
+TEST_F(VorqTest, SetUpReadBackTakesShortAnswersThatHoldTheValue) {
+    BringUp();
+    ASSERT_EQ(CanSdoServ(0, kVorqUnit, 0x2B, 0x1801, 5, 11 * 1024 + 1000), 0);
+    struct Case {
+        int length;  // the node's answers cut to this many bytes
+        int32_t eventTimer, transmissionType, rateCode;
+    };
+    const Case cases[] = {
+        {6, 11, 1, 2},
+        {5, kVorqNoReading, 1, 2},
+        {4, kVorqNoReading, kVorqNoReading, kVorqNoReading},
+    };
+    for (const Case& c : cases) {
+        node_->SetShortFrames(c.length);
+        VorqSetup setup;
+        EXPECT_EQ(VorqAdcSetupRd(0, 0, 0, kVorqUnit, &setup), 0) << c.length;
+        EXPECT_EQ(setup.EventTimer, c.eventTimer) << c.length;
+        EXPECT_EQ(setup.TransmissionType, c.transmissionType) << c.length;
+        EXPECT_EQ(setup.RateCode, c.rateCode) << c.length;
+        EXPECT_EQ(setup.Sub4, c.length >= 5 ? 1 : kVorqNoReading) << c.length;
+    }
+    // The answer's status is the driver's plain one: 0 for the last new answer.
+    node_->SetShortFrames(5);
+    VorqSetup setup;
+    ASSERT_EQ(VorqAdcSetupRd(0, 0, 0, kVorqUnit, &setup), 0);
+    EXPECT_EQ(NIcanLastStatus, 0u);
+}
+
 // The set-up only sends its SDO requests: a node that refuses one (an abort
 // answer) is started all the same, and the read-back shows the value it kept.
 TEST_F(VorqTest, RefusedSetUpValueShowsOnlyInTheReadBack) {

@@ -1,12 +1,13 @@
 // What a CAN object's read tells of the frame it holds: the time stamp of its
-// arrival (0 while none came) and, for a frame of fewer than 8 data bytes, the
-// short-frame status with the frame's length.
+// arrival (0 while none came), a status of the real library's whatever the
+// frame's length, and the frame's length through the stand-in's length query.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 
 #include "platform/nican/control.h"
 #include "platform/nican/nican.h"
+#include "tests/support/can_frames.h"
 #include "tests/support/emulated_device.h"
 #include "tests/support/engine_test.h"
 
@@ -47,49 +48,75 @@ class FrameLength : public test::EngineTest {
         for (int i = 0; i < 8; ++i) stamp |= static_cast<uint64_t>(timed[i]) << 8 * i;
         return stamp;
     }
+    // The length query's answer, 99 when it refuses.
+    static uint32_t LengthOf(uint32_t object) {
+        uint32_t length = 99;
+        return ncGetLastReadLength(object, &length) == kStatusSuccess ? length : 99;
+    }
 };
 
-TEST_F(FrameLength, ReadsTellTheArrivalAndTheLengthOfTheFrame) {
+TEST_F(FrameLength, ReadsTellTheArrivalAndTheQueryTheLengthOfTheFrame) {
     LengthDevice device;
     const uint32_t net = Open("CAN0");
     const uint32_t obj = Open("CAN0::STD389");
     uint8_t timed[16];
     std::fill(timed, timed + 16, uint8_t{0xEE});
-    // No frame yet: old data, time stamp 0, no data, and no length of its own.
+    // No read yet, then no frame yet: old data, time stamp 0, no data, length 0.
+    EXPECT_EQ(LengthOf(obj), 0u);
     EXPECT_EQ(ncRead(obj, 16, timed), kStatusOldData);
     EXPECT_EQ(Stamp(timed), 0u);
     for (int i = 8; i < 16; ++i) EXPECT_EQ(timed[i], 0) << i;
+    EXPECT_EQ(LengthOf(obj), 0u);
 
     for (uint8_t length = 0; length <= 8; ++length) {
         device.length = length;
         Request(net);
-        const uint32_t fresh = ncRead(obj, 16, timed);
-        const uint32_t again = ncRead(obj, 16, timed);
-        if (length == 8) {
-            EXPECT_EQ(fresh, kStatusSuccess);
-            EXPECT_EQ(again, kStatusOldData);
-        } else {
-            EXPECT_EQ(fresh, ShortFrameStatus(kStatusSuccess, length)) << int(length);
-            EXPECT_EQ(again, ShortFrameStatus(kStatusOldData, length)) << int(length);
-        }
-        EXPECT_EQ(FrameLengthOf(fresh), length);
-        EXPECT_EQ(FrameLengthOf(again), length);
-        EXPECT_EQ(FullFrameStatusOf(fresh), kStatusSuccess);
-        EXPECT_EQ(FullFrameStatusOf(again), kStatusOldData);
+        // New, then old: the status is the same as for a frame of eight bytes.
+        EXPECT_EQ(ncRead(obj, 16, timed), kStatusSuccess) << int(length);
+        EXPECT_EQ(LengthOf(obj), length);
+        EXPECT_EQ(ncRead(obj, 16, timed), kStatusOldData) << int(length);
+        EXPECT_EQ(LengthOf(obj), length);
         // The bytes past the length read as 0; the stamp is the answer's journal number.
         for (int i = 0; i < 8; ++i) EXPECT_EQ(timed[8 + i], i < length ? i + 1 : 0) << int(length);
         EXPECT_EQ(Stamp(timed), Frames().back().Sequence) << int(length);
     }
 }
 
-TEST_F(FrameLength, OnlyTheStandInsOwnFormIsAShortFrameStatus) {
-    for (uint32_t status : {kStatusSuccess, kStatusOldData, kStatusTimeout, 0x80000009u,
-                            kShortFrameMark | kStatusTimeout, kShortFrameMark | 0x80000000u,
-                            kShortFrameMark | 0x00100000u}) {
-        EXPECT_FALSE(IsShortFrameStatus(status)) << std::hex << status;
-        EXPECT_EQ(FrameLengthOf(status), 8) << std::hex << status;
-        EXPECT_EQ(FullFrameStatusOf(status), status) << std::hex << status;
-    }
+// The length is that of the read: a frame arriving after it changes nothing
+// until the next read, and a read that delivers no frame leaves 0.
+TEST_F(FrameLength, TheLengthBelongsToTheLastRead) {
+    LengthDevice device;
+    const uint32_t net = Open("CAN0");
+    const uint32_t obj = Open("CAN0::STD389");
+    uint8_t timed[16];
+    device.length = 3;
+    Request(net);
+    ASSERT_EQ(ncRead(obj, 16, timed), kStatusSuccess);
+    device.length = 6;
+    Request(net);
+    EXPECT_EQ(LengthOf(obj), 3u);
+    EXPECT_EQ(ncRead(obj, 16, timed), kStatusSuccess);
+    EXPECT_EQ(LengthOf(obj), 6u);
+
+    // A refused read and an injected fault deliver no frame.
+    EXPECT_EQ(ncRead(obj, 8, timed), kStatusBadParameter);
+    EXPECT_EQ(LengthOf(obj), 0u);
+    EXPECT_EQ(ncRead(obj, 16, timed), kStatusOldData);
+    EXPECT_EQ(LengthOf(obj), 6u);
+    InjectFault(test::FaultOn(EntryPoint::Read, kStatusSuccess));
+    EXPECT_EQ(ncRead(obj, 16, timed), kStatusSuccess);
+    EXPECT_EQ(LengthOf(obj), 0u);
+
+    // The query itself: not journaled, refused for what is no readable object.
+    ClearJournal();
+    uint32_t length = 77;
+    EXPECT_EQ(ncGetLastReadLength(obj, nullptr), kStatusBadParameter);
+    EXPECT_EQ(ncGetLastReadLength(obj + 100, &length), kStatusBadParameter);
+    EXPECT_EQ(ncGetLastReadLength(net, &length), kStatusNotSupported);
+    EXPECT_EQ(length, 77u);
+    EXPECT_TRUE(Calls().empty());
+    ASSERT_EQ(ncCloseObject(obj), kStatusSuccess);
+    EXPECT_EQ(ncGetLastReadLength(obj, &length), kStatusBadParameter);
 }
 
 }  // namespace

@@ -191,19 +191,22 @@ TEST_F(NicanStandIn, DevicesSeeFramesAndTheirAnswersReadNewThenOld) {
     EXPECT_TRUE(FrameIs(node.Received()[0], RemoteFrame(0x185, 8)));
     EXPECT_EQ(ncWaitForState(obj, 0x11, 50, &state), kStatusSuccess);
     EXPECT_EQ(state, kStateReadAvailable | kStateWriteSuccess);
-    // The answer has three data bytes: it reads with the short-frame status of length 3.
-    EXPECT_EQ(ncRead(obj, 16, timed), ShortFrameStatus(kStatusSuccess, 3));
+    // The answer has three data bytes: it reads as new, and the length query tells 3.
+    EXPECT_EQ(ncRead(obj, 16, timed), kStatusSuccess);
+    uint32_t length = 0;
+    EXPECT_EQ(ncGetLastReadLength(obj, &length), kStatusSuccess);
+    EXPECT_EQ(length, 3u);
     const uint8_t first[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0x10, 0x22, 0x33, 0, 0, 0, 0, 0};
     EXPECT_EQ(std::vector<uint8_t>(timed + 8, timed + 16), std::vector<uint8_t>(first + 8, first + 16));
-    EXPECT_EQ(ncRead(obj, 16, timed), ShortFrameStatus(kStatusOldData, 3));
+    EXPECT_EQ(ncRead(obj, 16, timed), kStatusOldData);
     EXPECT_EQ(timed[8], 0x10);
     EXPECT_EQ(ncWaitForState(obj, 0x11, 50, &state), kStatusTimeout);
 
     // The next answer is new again; frames of other identifiers do not reach the object.
     EXPECT_EQ(WriteFrame(net, 0x186, 1, 8), kStatusSuccess);
-    EXPECT_EQ(ncRead(obj, 16, timed), ShortFrameStatus(kStatusOldData, 3));
+    EXPECT_EQ(ncRead(obj, 16, timed), kStatusOldData);
     EXPECT_EQ(WriteFrame(net, 0x185, 1, 8), kStatusSuccess);
-    EXPECT_EQ(ncRead(obj, 16, timed), ShortFrameStatus(kStatusSuccess, 3));
+    EXPECT_EQ(ncRead(obj, 16, timed), kStatusSuccess);
     EXPECT_EQ(timed[8], 0x11);
 
     auto frames = Frames();

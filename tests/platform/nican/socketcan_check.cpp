@@ -126,6 +126,12 @@ std::vector<uint8_t> ReadData(uint32_t object, uint32_t* status) {
     return {timed + 8, timed + 16};
 }
 
+// The length of the frame that the object's last read delivered; 99 when the query refuses.
+uint32_t LastReadLength(uint32_t object) {
+    uint32_t length = 99;
+    return ncGetLastReadLength(object, &length) == kStatusSuccess ? length : 99;
+}
+
 // A raw socket on an interface, for frames the check itself puts on a bus
 // (error frames, which can-utils do not send).
 class Peer {
@@ -183,7 +189,8 @@ void CheckFramesBothWays() {
                  "vcan0: the frame from cansend reaches object 0x185");
     auto data = ReadData(rx, &status);
     ExpectStatus(status, kStatusSuccess, "vcan0: object 0x185 reads it as new");
-    Check(data == std::vector<uint8_t>{0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88},
+    Check(data == std::vector<uint8_t>{0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88} &&
+              LastReadLength(rx) == 8,
           "vcan0: with its eight bytes");
     ReadData(rx, &status);
     ExpectStatus(status, kStatusOldData, "vcan0: and then as old");
@@ -205,15 +212,15 @@ void CheckFramesBothWays() {
     Check(waited < 4000, "vcan0: well before its 5000 ms (" + std::to_string(waited) + " ms)");
     Check(Finish(late), "vcan0: the late cansend ran");
     data = ReadData(rx, &status);
-    Check(status == ShortFrameStatus(kStatusSuccess, 3) &&
+    Check(status == kStatusSuccess && LastReadLength(rx) == 3 &&
               data == std::vector<uint8_t>{0xA1, 0xB2, 0xC3, 0, 0, 0, 0, 0},
-          "vcan0: its three bytes are read, the rest zero, with the status of its length");
+          "vcan0: its three bytes are read as new, the rest zero, and the query tells 3");
     Check(Run({"cansend", "vcan0", "185#"}), "vcan0: cansend 185# (no data)");
     ExpectStatus(ncWaitForState(rx, 0x11, 2000, &state), kStatusSuccess,
                  "vcan0: the frame without data reaches object 0x185");
     data = ReadData(rx, &status);
-    Check(status == ShortFrameStatus(kStatusSuccess, 0) && data == std::vector<uint8_t>(8, 0),
-          "vcan0: it reads with the status of length 0, no data");
+    Check(status == kStatusSuccess && LastReadLength(rx) == 0 && data == std::vector<uint8_t>(8, 0),
+          "vcan0: it reads as new, no data, and the query tells 0");
 
     ExpectStatus(ncCloseObject(rx), kStatusSuccess, "vcan0: objects close");
     ncCloseObject(tx);
