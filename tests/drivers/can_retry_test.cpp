@@ -26,7 +26,7 @@ using test::Request;
 using test::SystStat;
 
 constexpr int32_t NA = 100;  // a level the request does not address
-constexpr int32_t kTakeData = 56, kClosNode = 84;
+constexpr int32_t kInitHost = 16, kTakeData = 56, kClosNode = 84;
 
 enum class Cause { OpenRefused, ConfigRefused, Misnamed };
 enum class Recovery { SystStat0, ClosNode };
@@ -42,7 +42,7 @@ void PrintTo(const RetryCase& c, std::ostream* os) {
 
 // Node 0 "NatInstr": a digital module on each port (node ids 6 and 7), inputs
 // 0-2 read periodically.
-class CanRetryTest : public test::TempDirTest, public ::testing::WithParamInterface<RetryCase> {
+class CanRetryTest : public test::TempDirTest {
   protected:
     static void WriteSystem(const char* port1Name) {
         test::ConfigWriter cfg;
@@ -73,7 +73,9 @@ class CanRetryTest : public test::TempDirTest, public ::testing::WithParamInterf
     }
 };
 
-TEST_P(CanRetryTest, AFailedStartIsRetriedOnceTheCauseIsGone) {
+class CanRetryCaseTest : public CanRetryTest, public ::testing::WithParamInterface<RetryCase> {};
+
+TEST_P(CanRetryCaseTest, AFailedStartIsRetriedOnceTheCauseIsGone) {
     const RetryCase& c = GetParam();
     EmulatedIoModule first(0, 6, EmulatedIoModule::Kind::Digital);
     EmulatedIoModule second(1, 7, EmulatedIoModule::Kind::Digital);
@@ -120,7 +122,7 @@ TEST_P(CanRetryTest, AFailedStartIsRetriedOnceTheCauseIsGone) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Retry, CanRetryTest,
+    Retry, CanRetryCaseTest,
     ::testing::Values(RetryCase{"OpenRefusedThenSystStat0", Cause::OpenRefused, Recovery::SystStat0},
                       RetryCase{"OpenRefusedThenClosNode", Cause::OpenRefused, Recovery::ClosNode},
                       RetryCase{"ConfigRefusedThenSystStat0", Cause::ConfigRefused,
@@ -130,6 +132,36 @@ INSTANTIATE_TEST_SUITE_P(
                       RetryCase{"MisnamedThenSystStat0", Cause::Misnamed, Recovery::SystStat0},
                       RetryCase{"MisnamedThenClosNode", Cause::Misnamed, Recovery::ClosNode}),
     [](const ::testing::TestParamInfo<RetryCase>& info) { return std::string(info.param.Name); });
+
+// A close the driver refused keeps port 0 marked open while ClosNode puts the
+// port back to configured, where a later ClosNode would only forget it; the
+// next InitHost closes it all the same.
+TEST_F(CanRetryTest, APortWhoseCloseFailedIsClosedByTheNextInitHost) {
+    EmulatedIoModule first(0, 6, EmulatedIoModule::Kind::Digital);
+    EmulatedIoModule second(1, 7, EmulatedIoModule::Kind::Digital);
+    first.SetInput(1, 42);
+    WriteSystem("CAN1");
+    ASSERT_EQ(SystStat(8).Error, 0);
+    // Each of the three CAN families' ClosNode tries the close.
+    nican::Fault refused = test::FaultOn(EntryPoint::CloseObject, nican::kStatusDriverError, "CAN0");
+    refused.Count = 3;
+    nican::InjectFault(refused);
+    EXPECT_EQ(Request(kClosNode, 0, 0, NA, NA, NA, 0).Error & 0xFFFFF000, 0x156000);
+    EXPECT_EQ(PortTab[0].Open, 1);
+    EXPECT_EQ(StateOf(NodeTab[0].Psts[0]), kStateConfigured);
+    EXPECT_EQ(test::ObjectsLeftOpen(), std::vector<std::string>{"CAN0"});
+
+    EXPECT_EQ(Request(kInitHost, 0, 99, 99, 99, 99, 0).Error, 0);
+    EXPECT_TRUE(test::ObjectsLeftOpen().empty());
+    EXPECT_EQ(PortTab[0].Open, 0);
+
+    EXPECT_EQ(SystStat(0).Error, 0);
+    ASSERT_EQ(SystStat(8).Error, 0);
+    EXPECT_FLOAT_EQ(Request(kTakeData, 0, 0, 0, 0, 1, 0).Value, 42.0f);
+    EXPECT_EQ(SystStat(0).Error, 0);
+    EXPECT_TRUE(test::ObjectsLeftOpen().empty());
+    EXPECT_EQ(test::OpensRefusedAsOpen(), 0);
+}
 
 }  // namespace
 }  // namespace tavrin
