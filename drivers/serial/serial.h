@@ -10,9 +10,9 @@
 // node: port 0 of nodes 1 and 2 is one handle, and ClosNode of either node
 // closes both ports. A handle is never opened over: InitNode of a port whose
 // handle is still open fails. A new host initialisation closes every port
-// still open before it reads the node file (ReleasePorts). A device that has gone (unplugged, hung up) is
-// closed by ClosNode although its settings cannot be put back, and it fails the
-// text operations with their codes.
+// still open before it reads the node file (ReleasePorts). A device that has
+// gone (unplugged, hung up) is closed by ClosNode although its settings cannot
+// be put back, and it fails the text operations with their codes.
 //
 // Arguments and results follow drivers/backend.h; nothing here records an
 // error. Codes: category 0x20, the operation's procedure, action 0x20; an

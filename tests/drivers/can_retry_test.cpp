@@ -55,7 +55,8 @@ class CanRetryTest : public test::TempDirTest {
                                   .Prod = "XIO-D",
                                   .Iden = static_cast<uint32_t>(6 + p),
                                   .Usts = 0x54});
-            cfg.Chans(unit, 0, 3, {.Csts = 0x44, .Formula = 1, .LimitNo = 1}).Chans(unit, 8, 3, {.Csts = 0x14});
+            cfg.Chans(unit, 0, 3, {.Csts = 0x44, .Formula = 1, .LimitNo = 1})
+                .Chans(unit, 8, 3, {.Csts = 0x14});
         }
         cfg.Limit(1, 0, 10, 100, 200, 250);
         cfg.Write();
@@ -82,7 +83,8 @@ TEST_P(CanRetryCaseTest, AFailedStartIsRetriedOnceTheCauseIsGone) {
     first.SetInput(1, 42);
     WriteSystem(c.Why == Cause::Misnamed ? "CAN7" : "CAN1");
     if (c.Why == Cause::OpenRefused) {
-        nican::InjectFault(test::FaultOn(EntryPoint::OpenObject, nican::kStatusDriverError, "CAN1"));
+        nican::InjectFault(
+            test::FaultOn(EntryPoint::OpenObject, nican::kStatusDriverError, "CAN1"));
     } else if (c.Why == Cause::ConfigRefused) {
         nican::InjectFault(test::FaultOn(EntryPoint::Config, nican::kStatusDriverError, "CAN1"));
     }
@@ -123,14 +125,13 @@ TEST_P(CanRetryCaseTest, AFailedStartIsRetriedOnceTheCauseIsGone) {
 
 INSTANTIATE_TEST_SUITE_P(
     Retry, CanRetryCaseTest,
-    ::testing::Values(RetryCase{"OpenRefusedThenSystStat0", Cause::OpenRefused, Recovery::SystStat0},
-                      RetryCase{"OpenRefusedThenClosNode", Cause::OpenRefused, Recovery::ClosNode},
-                      RetryCase{"ConfigRefusedThenSystStat0", Cause::ConfigRefused,
-                                Recovery::SystStat0},
-                      RetryCase{"ConfigRefusedThenClosNode", Cause::ConfigRefused,
-                                Recovery::ClosNode},
-                      RetryCase{"MisnamedThenSystStat0", Cause::Misnamed, Recovery::SystStat0},
-                      RetryCase{"MisnamedThenClosNode", Cause::Misnamed, Recovery::ClosNode}),
+    ::testing::Values(
+        RetryCase{"OpenRefusedThenSystStat0", Cause::OpenRefused, Recovery::SystStat0},
+        RetryCase{"OpenRefusedThenClosNode", Cause::OpenRefused, Recovery::ClosNode},
+        RetryCase{"ConfigRefusedThenSystStat0", Cause::ConfigRefused, Recovery::SystStat0},
+        RetryCase{"ConfigRefusedThenClosNode", Cause::ConfigRefused, Recovery::ClosNode},
+        RetryCase{"MisnamedThenSystStat0", Cause::Misnamed, Recovery::SystStat0},
+        RetryCase{"MisnamedThenClosNode", Cause::Misnamed, Recovery::ClosNode}),
     [](const ::testing::TestParamInfo<RetryCase>& info) { return std::string(info.param.Name); });
 
 // A close the driver refused keeps port 0 marked open while ClosNode puts the
@@ -143,7 +144,8 @@ TEST_F(CanRetryTest, APortWhoseCloseFailedIsClosedByTheNextInitHost) {
     WriteSystem("CAN1");
     ASSERT_EQ(SystStat(8).Error, 0);
     // Each of the three CAN families' ClosNode tries the close.
-    nican::Fault refused = test::FaultOn(EntryPoint::CloseObject, nican::kStatusDriverError, "CAN0");
+    nican::Fault refused =
+        test::FaultOn(EntryPoint::CloseObject, nican::kStatusDriverError, "CAN0");
     refused.Count = 3;
     nican::InjectFault(refused);
     EXPECT_EQ(Request(kClosNode, 0, 0, NA, NA, NA, 0).Error & 0xFFFFF000, 0x156000);
