@@ -9,8 +9,16 @@
 //   InitNode (h, n, p)         InitUnit (h, n, p, u)       ClosUnit (h, n, p, u)
 //   ClosNode (h, n)            SendStat, TakeStat, SendData, TakeData,
 //   SendStri, TakeStri, Event  (h, n, p, u, c)
+//   ReleasePorts ()            no address and no result
 // The string operations are always called with channel 0. A back end may ignore
 // arguments it does not need.
+//
+// ReleasePorts runs when the host is initialised again, before the node file
+// is read: the family closes every port it still holds open (a CAN port's
+// network interface, a serial port's device), whatever the node and port
+// states, and forgets it. Nothing can fail there: once the file is read the
+// family no longer knows the port, so a port that cannot be put back in order
+// is closed all the same. The states are left to the reload.
 //
 // What passes through the tables (engine/model/tables.h) and the words below
 // instead of arguments:
@@ -82,6 +90,7 @@ using UnitOpFn = int (*)(int32_t hs, int32_t nd, int32_t pr, int32_t un);  // In
 using ChanOpFn = int (*)(int32_t hs, int32_t nd, int32_t pr, int32_t un,
                          int32_t ch);                 // channel ops
 using NodeCloseFn = int (*)(int32_t hs, int32_t nd);  // ClosNode
+using ReleaseFn = void (*)();                         // ReleasePorts
 
 // One family's functions. A null entry: the family has no back end for that
 // operation, and the caller answers exactly as for keywords that match no family.
@@ -98,6 +107,7 @@ struct BackEnd {
     ChanOpFn Event = nullptr;
     UnitOpFn ClosUnit = nullptr;
     NodeCloseFn ClosNode = nullptr;
+    ReleaseFn ReleasePorts = nullptr;  // null: the family holds no port open
 };
 
 enum class BackEndFamily { Simulator, Trunvalex, Vorq, Crate, Serial };

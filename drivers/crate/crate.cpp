@@ -20,6 +20,7 @@ const BackEnd CrateBackEnd = {
     .TakeData = &CrateTakeData,
     .ClosUnit = &CrateClosUnit,
     .ClosNode = &CrateClosNode,
+    .ReleasePorts = &ReleaseCanPorts,
 };
 
 namespace {

@@ -16,6 +16,8 @@ const BackEnd SerialBackEnd = {
     .TakeStri = &SerTakeStri,
     .ClosUnit = &SerClosUnit,
     .ClosNode = &SerClosNode,
+    // The handles are all the family keeps: releasing them is its reset.
+    .ReleasePorts = &ResetSerialFamily,
 };
 
 namespace {

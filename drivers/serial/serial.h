@@ -9,9 +9,10 @@
 // given up after 110 ms. The handles belong to the port number, not to the
 // node: port 0 of nodes 1 and 2 is one handle, and ClosNode of either node
 // closes both ports. A handle is never opened over: InitNode of a port whose
-// handle is still open fails. A device that has gone (unplugged, hung up) is
-// closed by ClosNode although its settings cannot be put back, and it fails the
-// text operations with their codes.
+// handle is still open fails. A new host initialisation closes every port
+// still open before it reads the node file (ReleasePorts). A device that has
+// gone (unplugged, hung up) is closed by ClosNode although its settings cannot
+// be put back, and it fails the text operations with their codes.
 //
 // Arguments and results follow drivers/backend.h; nothing here records an
 // error. Codes: category 0x20, the operation's procedure, action 0x20; an
@@ -68,8 +69,9 @@ struct ComTimeoutRec {
 };
 inline constexpr ComTimeoutRec ComTimeouts = {10, 100, 10, 100};
 
-// Closes every open port (settings restored where the device takes them) and
-// forgets the handles.
+// Closes every open port (settings restored where the device takes them, a
+// device that refuses them closed all the same) and forgets the handles. Also
+// the family's ReleasePorts: a new host initialisation starts with no port open.
 void ResetSerialFamily();
 
 }  // namespace tavrin

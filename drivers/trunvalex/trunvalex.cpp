@@ -20,6 +20,7 @@ const BackEnd TrunvalexBackEnd = {
     .Event = &TrunvalexEvent,
     .ClosUnit = &TrunvalexClosUnit,
     .ClosNode = &TrunvalexClosNode,
+    .ReleasePorts = &ReleaseCanPorts,
 };
 
 namespace {

@@ -21,6 +21,7 @@ const BackEnd VorqBackEnd = {
     .Event = &VorqEvent,
     .ClosUnit = &VorqClosUnit,
     .ClosNode = &VorqClosNode,
+    .ReleasePorts = &ReleaseCanPorts,
 };
 
 namespace {
@@ -291,6 +292,15 @@ int CloseCanPorts(int32_t hs, int32_t nd, ErrorCode base) {
         }
     }
     return kept > 0 ? WithBase(kept, base) : 0;
+}
+
+void ReleaseCanPorts() {
+    for (int32_t port = 0; port < kPortCount; ++port) {
+        PortRec& portRec = PortTab[port];
+        if (portRec.Open == 0) continue;
+        CloseNInetIntfObj(port);  // a refusal changes nothing: the reload forgets the port
+        portRec.Open = 0;
+    }
 }
 
 int VorqInitNode(int32_t hs, int32_t nd, int32_t pr) {

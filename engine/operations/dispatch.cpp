@@ -227,6 +227,14 @@ int CallClosNodeBackEnd(int32_t h, int32_t n) {
     return r;
 }
 
+void ReleaseOpenPorts() {
+    if (HostSimulates()) return;
+    for (BackEndFamily family : {BackEndFamily::Trunvalex, BackEndFamily::Vorq,
+                                 BackEndFamily::Crate, BackEndFamily::Serial}) {
+        if (ReleaseFn release = FamilyOf(family).ReleasePorts) release();
+    }
+}
+
 void UseBackEndLookup(BackEndLookupFn lookup) {
     gLookup = lookup != nullptr ? lookup : &BackEndOf;
 }

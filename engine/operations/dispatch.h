@@ -51,6 +51,11 @@ int CallInitNodeBackEnd(int32_t h, int32_t n, int32_t p, int32_t firstUnit);
 bool ClosNodeHasBackEnd(int32_t n);
 int CallClosNodeBackEnd(int32_t h, int32_t n);
 
+// Before the node file is read again: every family closes the ports it still
+// holds open (drivers/backend.h, ReleasePorts). Nothing is returned or
+// recorded. A simulating host holds no port, and nothing is called.
+void ReleaseOpenPorts();
+
 // Test seam: the family tables the dispatch calls (drivers' BackEndOf by default).
 using BackEndLookupFn = const BackEnd& (*)(BackEndFamily);
 void UseBackEndLookup(BackEndLookupFn lookup);

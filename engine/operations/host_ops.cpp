@@ -8,12 +8,17 @@
 #include "engine/model/scan_history.h"
 #include "engine/model/tables.h"
 #include "engine/operations/chan_access.h"
+#include "engine/operations/dispatch.h"
 #include "engine/operations/node_unit_ops.h"
 
 namespace tavrin {
 
 int InitDCShost(int32_t host) {
     if (host != 0) return static_cast<int>(ErrHostMax);
+    // A port left open (by a start that failed half-way, or a system never
+    // closed) would be forgotten by the node file, which clears its Open flag,
+    // and would keep the next start from opening it.
+    ReleaseOpenPorts();
     ResetSystemModel();
     if (int r = ReadSystFile()) return r;
     if (int r = OpenHistoryFile(HistErrorFile, HistErrorMax > 0, CnfFileNames.HistError,

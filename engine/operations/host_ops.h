@@ -8,7 +8,8 @@
 namespace tavrin {
 
 // Loads host `host` (only host 0 exists; any other fails with 0x10801 before
-// anything changes). 0, or the code of the first failure; what the steps
+// anything changes). Every port still open is closed first, through its family
+// (ReleaseOpenPorts). 0, or the code of the first failure; what the steps
 // before it loaded stays in the tables.
 int InitDCShost(int32_t host);
 

@@ -25,9 +25,9 @@ case_no_chan_long_run() {
 }
 case_fifo_chan() { rm "$dir/Cnf_Chan.txt" && mkfifo "$dir/Cnf_Chan.txt"; }
 case_unit_max() { sed -i '2s/^\(System\( *[0-9]*\)\{3\} *\)16/\120/' "$dir/Cnf_Syst.txt"; }
-# Not simulated: the CAN ports stay on the stand-in's virtual bus, where no
-# interface is set up, so the node does not start; the serial ports name no
-# device (never the machine's own).
+# Not simulated: the CAN ports open on the stand-in's virtual bus, but the
+# serial ports name no device (never the machine's own), so node 1 does not
+# start.
 case_no_node() { sed -i '2s/1$/0/' "$dir/Cnf_Host.txt"; }
 case_fifo_script() { rm "$dir/Scri_Ini.txt" && mkfifo "$dir/Scri_Ini.txt"; }
 
@@ -39,7 +39,7 @@ cases=(
     "no_chan_long_run 1   SystStat 8 .*error 12501h|$skipped|^== Scri_Off.txt"
     "fifo_chan    1       SystStat 8 .*error 12501h|^        file: Cnf_Chan.txt \(missing|$skipped|^== Scri_Off.txt"
     "unit_max     1       SystStat 8 .*error 10501h|UnitMAX number is exceed|^        file: Cnf_Syst.txt, Cnf_Unit.txt or Cnf_Chan.txt \(a line|$skipped"
-    "no_node      1       SystStat 8 .*error 416031h|^The system did not come up: no run script, no scan and no channel table\.$|^== Scri_Off.txt"
+    "no_node      1       SystStat 8 .*error 2016001h|^The system did not come up: no run script, no scan and no channel table\.$|^== Scri_Off.txt"
     "fifo_script  0       Scri_Ini.txt: cannot open or close the script|SystStat 76 .*ok|^== Channels"
 )
 for row in "${cases[@]}"; do

@@ -104,6 +104,7 @@ TEST_F(SerialTest, TheDispatchReachesEveryOperationOfTheFamily) {
     EXPECT_EQ(be.TakeStri, &SerTakeStri);
     EXPECT_EQ(be.ClosUnit, &SerClosUnit);
     EXPECT_EQ(be.ClosNode, &SerClosNode);
+    EXPECT_EQ(be.ReleasePorts, &ResetSerialFamily);
     EXPECT_EQ(be.SendStat, nullptr);
     EXPECT_EQ(be.TakeStat, nullptr);
     EXPECT_EQ(be.Event, nullptr) << "a serial unit asked for an event has no back end";

@@ -1,7 +1,8 @@
 // A serial node on a host that does not simulate, driven through requests:
-// devices unplugged while the system runs, the system closed, and opened again
-// on new devices. COM1 and COM2 are pseudo-terminals; closing a master side
-// unplugs its device (the slave side hangs up).
+// devices unplugged while the system runs, or a start that fails on a port,
+// the system closed, and opened again on new devices. COM1 and COM2 are
+// pseudo-terminals; closing a master side unplugs its device (the slave side
+// hangs up).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "drivers/serial/serial.h"
 #include "tests/drivers/serial/open_descriptors.h"
@@ -22,7 +24,7 @@ namespace {
 
 using test::PseudoTerminal;
 
-constexpr int32_t kClosNode = 84;
+constexpr int32_t kSendData = 52, kTakeData = 56, kClosNode = 84;
 
 class SerialUnplugTest : public test::TempDirTest {
   protected:
@@ -108,6 +110,50 @@ TEST_F(SerialUnplugTest, UnpluggedDevicesCloseAndTheSystemOpensAgainOnNewOnes) {
         EXPECT_EQ(test::OpenDescriptors(), fdsBefore) << "the new ports in place of the old";
 
         EXPECT_EQ(test::SystStat(0).Error, 0);
+    }
+}
+
+// A start that fails on a port keeps what it opened before (COM1, or a handle
+// on a device that took no settings); the system's close finds nothing to do,
+// as the level is 0, and the next start closes those handles before it reads
+// the node file again.
+TEST_F(SerialUnplugTest, AFailedStartIsRetriedOnNewDevices) {
+    PseudoTerminal com1, com2;
+    const std::string missing = Dir() + "/ttyMissing";
+    struct Case {
+        const char* What;
+        std::string Path[2];  // COM1, COM2 at the failing start
+        bool Left[2];         // the handles the failed start leaves open
+    } cases[] = {
+        {"COM2 missing", {com1.SlavePath(), missing}, {true, false}},
+        {"COM2 the same device as COM1", {com1.SlavePath(), com1.SlavePath()}, {true, false}},
+        {"COM1 the null device", {"/dev/null", com2.SlavePath()}, {true, false}},
+        {"COM2 the null device", {com1.SlavePath(), "/dev/null"}, {true, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        PseudoTerminal fresh[2];
+        const int fdsBefore = test::OpenDescriptors();
+        for (int p : {0, 1}) setenv(platform::kSerialPortVariable[p], c.Path[p].c_str(), 1);
+        EXPECT_EQ(test::SystStat(8).Error, 0x2016001);
+        for (int p : {0, 1}) EXPECT_EQ(ComHandle(p) != 0, c.Left[p]) << "port " << p;
+        EXPECT_EQ(test::SystStat(0).Error, 0);
+
+        UsePorts(fresh);
+        ASSERT_EQ(test::SystStat(8).Error, 0);
+        for (int p : {0, 1}) {
+            EXPECT_TRUE(HeldAt9600(fresh[p])) << "port " << p;
+            const char sent = static_cast<char>('a' + p);
+            EXPECT_EQ(test::Request(kSendData, 0, 1, p, p, 0, sent).Error, 0);
+            EXPECT_EQ(fresh[p].OutputWith(std::string(1, sent)), std::string(1, sent));
+            fresh[p].Type("x");
+            const test::Reply r = test::Request(kTakeData, 0, 1, p, p, 1, 0);
+            EXPECT_EQ(r.Error, 0) << "port " << p;
+            EXPECT_FLOAT_EQ(r.Value, 'x') << "port " << p;
+        }
+
+        EXPECT_EQ(test::SystStat(0).Error, 0);
+        EXPECT_EQ(test::OpenDescriptors(), fdsBefore) << "every port and timer closed";
     }
 }
 

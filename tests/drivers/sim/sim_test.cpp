@@ -68,6 +68,7 @@ TEST_F(SimTest, TableServesEveryOperation) {
     EXPECT_EQ(sim.Event, &SimEvent);
     EXPECT_EQ(sim.ClosUnit, &SimClosUnit);
     EXPECT_EQ(sim.ClosNode, &SimClosNode);
+    EXPECT_EQ(sim.ReleasePorts, nullptr) << "the simulator holds no port open";
 }
 
 TEST_F(SimTest, AddressFailuresCarryTheOperationsBase) {

@@ -1,0 +1,169 @@
+// A start that fails on node 0's second CAN port, on a host that does not
+// simulate, and the host's usual ways back: the system closed (SystStat 0) or
+// the node closed (ClosNode), then started again once the cause is gone.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "engine/model/tables.h"
+#include "platform/nican/control.h"
+#include "platform/nican/nican.h"
+#include "tests/support/can_frames.h"
+#include "tests/support/config_writer.h"
+#include "tests/support/emulated_io_module.h"
+#include "tests/support/export_request.h"
+#include "tests/support/temp_dir.h"
+
+namespace tavrin {
+namespace {
+
+using nican::EntryPoint;
+using test::EmulatedIoModule;
+using test::Request;
+using test::SystStat;
+
+constexpr int32_t NA = 100;  // a level the request does not address
+constexpr int32_t kInitHost = 16, kTakeData = 56, kClosNode = 84;
+
+enum class Cause { OpenRefused, ConfigRefused, Misnamed };
+enum class Recovery { SystStat0, ClosNode };
+
+struct RetryCase {
+    const char* Name;
+    Cause Why;
+    Recovery Back;
+};
+void PrintTo(const RetryCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+// Node 0 "NatInstr": a digital module on each port (node ids 6 and 7), inputs
+// 0-2 read periodically.
+class CanRetryTest : public test::TempDirTest {
+  protected:
+    static void WriteSystem(const char* port1Name) {
+        test::ConfigWriter cfg;
+        test::NodeConfig node{.Node = 0};
+        node.Port1.Name = port1Name;
+        cfg.Node(node);
+        for (int32_t p : {0, 1}) {
+            auto unit = cfg.Unit({.Port = p,
+                                  .Unit = p,
+                                  .Prod = "XIO-D",
+                                  .Iden = static_cast<uint32_t>(6 + p),
+                                  .Usts = 0x54});
+            cfg.Chans(unit, 0, 3, {.Csts = 0x44, .Formula = 1, .LimitNo = 1})
+                .Chans(unit, 8, 3, {.Csts = 0x14});
+        }
+        cfg.Limit(1, 0, 10, 100, 200, 250);
+        cfg.Write();
+    }
+
+    // The interfaces the journal shows opened and closed, by name.
+    static std::vector<std::string> InterfaceCalls(EntryPoint entry) {
+        std::vector<std::string> names;
+        for (const auto& call : test::CallsOf(entry)) {
+            if (call.Status == nican::kStatusSuccess && call.Name.find("::") == std::string::npos) {
+                names.push_back(call.Name);
+            }
+        }
+        return names;
+    }
+};
+
+class CanRetryCaseTest : public CanRetryTest, public ::testing::WithParamInterface<RetryCase> {};
+
+TEST_P(CanRetryCaseTest, AFailedStartIsRetriedOnceTheCauseIsGone) {
+    const RetryCase& c = GetParam();
+    EmulatedIoModule first(0, 6, EmulatedIoModule::Kind::Digital);
+    EmulatedIoModule second(1, 7, EmulatedIoModule::Kind::Digital);
+    first.SetInput(1, 42);
+    WriteSystem(c.Why == Cause::Misnamed ? "CAN7" : "CAN1");
+    if (c.Why == Cause::OpenRefused) {
+        nican::InjectFault(
+            test::FaultOn(EntryPoint::OpenObject, nican::kStatusDriverError, "CAN1"));
+    } else if (c.Why == Cause::ConfigRefused) {
+        nican::InjectFault(test::FaultOn(EntryPoint::Config, nican::kStatusDriverError, "CAN1"));
+    }
+
+    const int32_t failed = SystStat(8).Error;
+    EXPECT_EQ(failed & 0xFFFFF000, 0x116000) << std::hex << failed;
+    // What the failed pass leaves: port 0 open and ready, port 1 configured.
+    EXPECT_EQ(SystStatus & 0xFF, 1u);
+    EXPECT_EQ(PortTab[0].Open, 1);
+    EXPECT_EQ(StateOf(NodeTab[0].Psts[0]), kStateReady);
+    EXPECT_EQ(PortTab[1].Open, 0);
+    EXPECT_EQ(StateOf(NodeTab[0].Psts[1]), kStateConfigured);
+    EXPECT_EQ(test::ObjectsLeftOpen(), std::vector<std::string>{"CAN0"});
+
+    if (c.Why == Cause::Misnamed) WriteSystem("CAN1");
+    if (c.Back == Recovery::SystStat0) {
+        EXPECT_EQ(SystStat(0).Error, 0);
+    } else {
+        EXPECT_EQ(Request(kClosNode, 0, 0, NA, NA, NA, 0).Error, 0);
+        EXPECT_TRUE(test::ObjectsLeftOpen().empty()) << "ClosNode closed port 0 at once";
+    }
+
+    ASSERT_EQ(SystStat(8).Error, 0);
+    EXPECT_EQ(SystStatus & 0xFF, 8u);
+    const test::Reply r = Request(kTakeData, 0, 0, 0, 0, 1, 0);
+    EXPECT_EQ(r.Error, 0);
+    EXPECT_FLOAT_EQ(r.Value, 42.0f);
+
+    ASSERT_EQ(SystStat(0).Error, 0);
+    EXPECT_TRUE(test::ObjectsLeftOpen().empty());
+    EXPECT_EQ(test::OpensRefusedAsOpen(), 0);
+    const std::vector<std::string> opened = InterfaceCalls(EntryPoint::OpenObject);
+    EXPECT_EQ(opened, (std::vector<std::string>{"CAN0", "CAN0", "CAN1"}));
+    std::vector<std::string> closed = InterfaceCalls(EntryPoint::CloseObject);
+    std::sort(closed.begin(), closed.end());
+    EXPECT_EQ(closed, (std::vector<std::string>{"CAN0", "CAN0", "CAN1"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Retry, CanRetryCaseTest,
+    ::testing::Values(
+        RetryCase{"OpenRefusedThenSystStat0", Cause::OpenRefused, Recovery::SystStat0},
+        RetryCase{"OpenRefusedThenClosNode", Cause::OpenRefused, Recovery::ClosNode},
+        RetryCase{"ConfigRefusedThenSystStat0", Cause::ConfigRefused, Recovery::SystStat0},
+        RetryCase{"ConfigRefusedThenClosNode", Cause::ConfigRefused, Recovery::ClosNode},
+        RetryCase{"MisnamedThenSystStat0", Cause::Misnamed, Recovery::SystStat0},
+        RetryCase{"MisnamedThenClosNode", Cause::Misnamed, Recovery::ClosNode}),
+    [](const ::testing::TestParamInfo<RetryCase>& info) { return std::string(info.param.Name); });
+
+// A close the driver refused keeps port 0 marked open while ClosNode puts the
+// port back to configured, where a later ClosNode would only forget it; the
+// next InitHost closes it all the same.
+TEST_F(CanRetryTest, APortWhoseCloseFailedIsClosedByTheNextInitHost) {
+    EmulatedIoModule first(0, 6, EmulatedIoModule::Kind::Digital);
+    EmulatedIoModule second(1, 7, EmulatedIoModule::Kind::Digital);
+    first.SetInput(1, 42);
+    WriteSystem("CAN1");
+    ASSERT_EQ(SystStat(8).Error, 0);
+    // Each of the three CAN families' ClosNode tries the close.
+    nican::Fault refused =
+        test::FaultOn(EntryPoint::CloseObject, nican::kStatusDriverError, "CAN0");
+    refused.Count = 3;
+    nican::InjectFault(refused);
+    EXPECT_EQ(Request(kClosNode, 0, 0, NA, NA, NA, 0).Error & 0xFFFFF000, 0x156000);
+    EXPECT_EQ(PortTab[0].Open, 1);
+    EXPECT_EQ(StateOf(NodeTab[0].Psts[0]), kStateConfigured);
+    EXPECT_EQ(test::ObjectsLeftOpen(), std::vector<std::string>{"CAN0"});
+
+    EXPECT_EQ(Request(kInitHost, 0, 99, 99, 99, 99, 0).Error, 0);
+    EXPECT_TRUE(test::ObjectsLeftOpen().empty());
+    EXPECT_EQ(PortTab[0].Open, 0);
+
+    EXPECT_EQ(SystStat(0).Error, 0);
+    ASSERT_EQ(SystStat(8).Error, 0);
+    EXPECT_FLOAT_EQ(Request(kTakeData, 0, 0, 0, 0, 1, 0).Value, 42.0f);
+    EXPECT_EQ(SystStat(0).Error, 0);
+    EXPECT_TRUE(test::ObjectsLeftOpen().empty());
+    EXPECT_EQ(test::OpensRefusedAsOpen(), 0);
+}
+
+}  // namespace
+}  // namespace tavrin
