@@ -15,10 +15,11 @@
 //
 // ReleasePorts runs when the host is initialised again, before the node file
 // is read: the family closes every port it still holds open (a CAN port's
-// network interface, a serial port's device), whatever the node and port
-// states, and forgets it. Nothing can fail there: once the file is read the
-// family no longer knows the port, so a port that cannot be put back in order
-// is closed all the same. The states are left to the reload.
+// network interface and its units' CAN objects, a serial port's device),
+// whatever the node and port states, and forgets it. Nothing can fail there:
+// once the file is read the family no longer knows the port, so a port that
+// cannot be put back in order is closed all the same. The states are left to
+// the reload.
 //
 // What passes through the tables (engine/model/tables.h) and the words below
 // instead of arguments:

@@ -272,6 +272,16 @@ int NIcanObjClose(int32_t unit) {
     return 0;
 }
 
+void ReleaseUnitObjects() {
+    for (auto& slots : UnitCanObj) {
+        for (uint32_t& handle : slots) {
+            if (handle == 0) continue;
+            ncCloseObject(handle);  // a refusal changes nothing: the reload forgets the object
+            handle = 0;
+        }
+    }
+}
+
 int CanNMTserv(int32_t portIndex, int32_t unit, int32_t command) {
     if (!ValidPortIndex(portIndex) || !ValidUnit(unit)) return kIndexBadArgument;
     const UnitRec& rec = UnitTab[unit];

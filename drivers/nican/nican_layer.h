@@ -75,6 +75,9 @@ int OpenNIcanObject(int32_t portIndex, int32_t unit);
 // slot; each slot is zeroed once its object is closed. The first failing close
 // ends the call with its index.
 int NIcanObjClose(int32_t unit);
+// Closes every open object of every unit, whatever the closes answer, and
+// zeroes the slots: a new host initialisation starts with no CAN object open.
+void ReleaseUnitObjects();
 
 // CANopen NMT command to the unit's node: up to 5 tries, 20 ms after each failure.
 int CanNMTserv(int32_t portIndex, int32_t unit, int32_t command);

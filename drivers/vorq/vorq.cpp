@@ -295,6 +295,7 @@ int CloseCanPorts(int32_t hs, int32_t nd, ErrorCode base) {
 }
 
 void ReleaseCanPorts() {
+    ReleaseUnitObjects();
     for (int32_t port = 0; port < kPortCount; ++port) {
         PortRec& portRec = PortTab[port];
         if (portRec.Open == 0) continue;

@@ -83,9 +83,10 @@ inline constexpr int32_t kVorqNoReading = 9999;
 // flag is cleared unless a close before it in the same call failed.
 int OpenCanPort(int32_t hs, int32_t nd, int32_t pr, ErrorCode base);
 int CloseCanPorts(int32_t hs, int32_t nd, ErrorCode base);
-// The ReleasePorts step of every CAN family: each port marked open has its
-// interface closed, whatever its state, and its Open flag cleared, also when
-// the driver refuses the close (drivers/backend.h).
+// The ReleasePorts step of every CAN family: every unit's open CAN objects are
+// closed, then each port marked open has its interface closed, whatever its
+// state, and its Open flag cleared, also when the driver refuses a close
+// (drivers/backend.h).
 void ReleaseCanPorts();
 
 // The family's function table (no status or string operations).

@@ -165,5 +165,26 @@ TEST_F(CanRetryTest, APortWhoseCloseFailedIsClosedByTheNextInitHost) {
     EXPECT_EQ(test::OpensRefusedAsOpen(), 0);
 }
 
+// A unit whose start failed after its first object opened is not ready, so the
+// close of the system passes it by; the next InitHost closes its object.
+TEST_F(CanRetryTest, AUnitStartThatFailedHalfWayLeavesNoObjectOpenAfterInitHost) {
+    EmulatedIoModule first(0, 6, EmulatedIoModule::Kind::Digital);
+    EmulatedIoModule second(1, 7, EmulatedIoModule::Kind::Digital);
+    WriteSystem("CAN1");
+    // The second unit's output object (0x200 + 7) is refused; its inputs (0x180 + 7) opened.
+    nican::InjectFault(
+        test::FaultOn(EntryPoint::OpenObject, nican::kStatusDriverError, "CAN1::STD519"));
+    EXPECT_NE(SystStat(8).Error, 0);
+    EXPECT_EQ(SystStat(0).Error, 0);
+    EXPECT_EQ(test::ObjectsLeftOpen(), std::vector<std::string>{"CAN1::STD391"});
+
+    EXPECT_EQ(Request(kInitHost, 0, 99, 99, 99, 99, 0).Error, 0);
+    EXPECT_TRUE(test::ObjectsLeftOpen().empty());
+    ASSERT_EQ(SystStat(8).Error, 0);
+    EXPECT_EQ(SystStat(0).Error, 0);
+    EXPECT_TRUE(test::ObjectsLeftOpen().empty());
+    EXPECT_EQ(test::OpensRefusedAsOpen(), 0);
+}
+
 }  // namespace
 }  // namespace tavrin
