@@ -2,8 +2,8 @@
 
 namespace pexlow {
 
-std::recursive_mutex& BridgeLock() {
-    static std::recursive_mutex lock;
+tavrin::platform::FairLock& BridgeLock() {
+    static tavrin::platform::FairLock lock;
     return lock;
 }
 

@@ -3,6 +3,10 @@
 // appends new elements (owned by the output list from then on) to its output
 // list and returns an int. They are exported under their C++ names, which
 // encode the signature int(const DynVar&, DynVar&).
+//
+// Threads: each takes the bridge's one process-wide lock for its whole call,
+// then the engine's (tavrin.h), so calls from several threads run one at a
+// time, each lock serving its callers in the order they came.
 #pragma once
 
 #include "pvss_vars.h"

@@ -3,9 +3,14 @@
  *
  * Threads: the engine keeps one instance of its state per process, so every
  * export takes one process-wide lock for its whole call and calls from several
- * threads run one after the other. A call that waits (a debug screen waiting
- * for its key, a script's or a driver's pause) holds the lock while it waits,
- * and every other thread's call waits with it. The snapshot reads ScanChan and
+ * threads run one after the other, in the order they came: a call waits for
+ * the calls that were already waiting when it came, no more. A call that
+ * waits holds the lock while it waits, and every other thread's call waits
+ * with it: the client's wait for its reply (SetGetByAddress_D runs server
+ * cycles until the reply is there or its time-out, more than half the host
+ * time-out, has passed: a SystStat 76 on a system that is down waits that
+ * long), a debug screen waiting for its key, a script's or a driver's pause.
+ * The snapshot reads ScanChan and
  * GrupChan read the reply of the process's last request: a host whose threads
  * use them makes the ReadAll and its reads under a lock of its own. Likewise
  * the address list of ListAddressesByBroadName_D, which GetAddressFromList_D

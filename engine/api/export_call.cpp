@@ -4,8 +4,8 @@
 
 namespace tavrin {
 
-std::recursive_mutex& EngineLock() {
-    static std::recursive_mutex lock;
+platform::FairLock& EngineLock() {
+    static platform::FairLock lock;
     return lock;
 }
 

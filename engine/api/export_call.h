@@ -2,17 +2,20 @@
 // process-wide lock for the whole call and runs the one-time set-up.
 //
 // The engine keeps its state in static tables, so calls from several threads
-// of a host are run one at a time. A call that waits (a debug screen waiting
-// for its key, a pause of a script or a driver) holds the lock while it waits.
+// of a host are run one at a time, in the order they came. A call that waits
+// (the client's wait for a reply, a debug screen waiting for its key, a pause
+// of a script or a driver) holds the lock while it waits.
 #pragma once
 
 #include <mutex>
+
+#include "platform/thread/fair_lock.h"
 
 namespace tavrin {
 
 // The lock is recursive so that engine code reached from one export may call
 // another export's entry without deadlocking.
-std::recursive_mutex& EngineLock();
+platform::FairLock& EngineLock();
 
 class ExportCall {
   public:
@@ -21,7 +24,7 @@ class ExportCall {
     ExportCall& operator=(const ExportCall&) = delete;
 
   private:
-    std::lock_guard<std::recursive_mutex> guard_;
+    std::lock_guard<platform::FairLock> guard_;
 };
 
 }  // namespace tavrin

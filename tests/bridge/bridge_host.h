@@ -41,6 +41,26 @@ class BridgeHost {
     // An engine export, found through the bridge's own link to the engine.
     void* Symbol(const char* name) const { return handle_ ? dlsym(handle_, name) : nullptr; }
 
+    // One SetGetByAddress_D request to the engine instance the bridge uses;
+    // returns its error code.
+    int32_t EngineRequest(int32_t h, int32_t n, int32_t p, int32_t u, int32_t c, int32_t code,
+                          int32_t d = 0, float* value = nullptr, uint32_t* status = nullptr) const {
+        using SetGet = int32_t (*)(int32_t*, int32_t*, int32_t*, int32_t*, int32_t*, int32_t*,
+                                   int32_t*, float*, uint32_t*, int32_t*);
+        auto engine = reinterpret_cast<SetGet>(Symbol("SetGetByAddress_D"));
+        if (engine == nullptr) {
+            ADD_FAILURE() << "no engine export SetGetByAddress_D";
+            return -999;
+        }
+        float v = 0;
+        uint32_t s = 0;
+        int32_t e = 0;
+        const int32_t r = engine(&h, &n, &p, &u, &c, &code, &d, &v, &s, &e);
+        if (value) *value = v;
+        if (status) *status = s;
+        return r;
+    }
+
     int Call(const std::string& name, const DynVar& in, DynVar& out) const {
         BridgeExport f = Find(name);
         return f ? f(in, out) : -999;

@@ -13,8 +13,6 @@ namespace tavrin::test {
 
 class BridgeSimTest : public TempDirTest {
   protected:
-    using EngineSetGet = int32_t (*)(int32_t*, int32_t*, int32_t*, int32_t*, int32_t*, int32_t*,
-                                     int32_t*, float*, uint32_t*, int32_t*);
     static constexpr int32_t kSimUnit = 2;
 
     void SetUp() override {
@@ -27,8 +25,6 @@ class BridgeSimTest : public TempDirTest {
         cfg.Chans(unit, 0, 66, {.Csts = 0x54, .Formula = 11, .LimitNo = 1});
         cfg.Limit(1, -1000, -500, 0, 500, 1000);
         cfg.Write();
-        engine = reinterpret_cast<EngineSetGet>(host.Symbol("SetGetByAddress_D"));
-        ASSERT_NE(engine, nullptr);
         ASSERT_EQ(Engine(0, 100, 100, 100, 100, 16, 0), 0);  // InitHost
         ASSERT_EQ(Engine(0, 99, 99, 99, 99, 128, 8), 0);     // SystStat: units ready
     }
@@ -36,17 +32,10 @@ class BridgeSimTest : public TempDirTest {
     // One request straight to the engine instance the bridge uses.
     int32_t Engine(int32_t h, int32_t n, int32_t p, int32_t u, int32_t c, int32_t code,
                    int32_t d = 0, float* value = nullptr, uint32_t* status = nullptr) {
-        float v = 0;
-        uint32_t s = 0;
-        int32_t e = 0;
-        int32_t r = engine(&h, &n, &p, &u, &c, &code, &d, &v, &s, &e);
-        if (value) *value = v;
-        if (status) *status = s;
-        return r;
+        return host.EngineRequest(h, n, p, u, c, code, d, value, status);
     }
 
     BridgeHost host;
-    EngineSetGet engine = nullptr;
 };
 
 }  // namespace tavrin::test
