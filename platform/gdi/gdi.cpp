@@ -86,19 +86,22 @@ Sink TheSink;
 bool Recording = false;
 
 // Writing to a connection whose other end has gone (a display server killed)
-// raises SIGPIPE, which would end the process. Every call into the back end
-// runs with the signal held back on this thread, and one raised meanwhile is
-// taken away: the failed write itself tells the back end the connection is
-// lost.
+// raises SIGPIPE, which would end the process. Every call into a back end
+// that is connected runs with the signal held back on this thread, and one
+// raised meanwhile is taken away: the failed write itself tells the back end
+// the connection is lost. The guard costs system calls, so a back end without
+// a connection (the recording one, a display that is gone) goes without.
 class PipeSignalHeld {
   public:
-    PipeSignalHeld() {
+    explicit PipeSignalHeld(bool active) : active_(active) {
+        if (!active_) return;
         sigemptyset(&pipe_);
         sigaddset(&pipe_, SIGPIPE);
         pthread_sigmask(SIG_BLOCK, &pipe_, &saved_);
         wasPending_ = Pending();
     }
     ~PipeSignalHeld() {
+        if (!active_) return;
         if (!wasPending_ && Pending()) {
             const timespec none{};
             sigtimedwait(&pipe_, nullptr, &none);
@@ -114,15 +117,17 @@ class PipeSignalHeld {
         sigpending(&pending);
         return sigismember(&pending, SIGPIPE) == 1;
     }
+    bool active_;
     bool wasPending_ = false;
     sigset_t pipe_{}, saved_{};
 };
 
-// One call into the back end: `Back()->Poll()` holds SIGPIPE back until the
-// end of the statement.
+// One call into the back end: `Back()->Poll()` holds SIGPIPE back, while the
+// back end is connected, until the end of the statement.
 class BackendCall {
   public:
-    explicit BackendCall(Backend* backend) : backend_(backend) {}
+    explicit BackendCall(Backend* backend)
+        : held_(backend != nullptr && backend->Connected()), backend_(backend) {}
     Backend* operator->() const { return backend_; }
     explicit operator bool() const { return backend_ != nullptr; }
 
@@ -146,7 +151,7 @@ class BackendHolder {
     // Null when none has been made yet.
     BackendCall CallIfMade() { return BackendCall(backend_.get()); }
     void Drop() {
-        const PipeSignalHeld held;
+        const PipeSignalHeld held(backend_ && backend_->Connected());
         backend_.reset();
     }
 
@@ -210,7 +215,7 @@ WindowHandle CreateWindow(const char* className, const char* title, int32_t x, i
     if (cls == Classes.size()) return 0;
     auto handle = static_cast<WindowHandle>(Windows.size() + 1);
     if (!Back()->CreateNativeWindow(handle, className, title ? title : "", x, y, width, height,
-                                   Classes[cls].Background))
+                                    Classes[cls].Background))
         return 0;
     WindowRec rec;
     rec.Alive = true;

@@ -55,9 +55,8 @@ constexpr KeySym kUnicodeSymbol = 0x1000000;
 // The flagged code of a Latin-1 character's key symbol (legacy or Unicode);
 // 0 for every other symbol (dead keys, function and media keys, none).
 int32_t Latin1Key(KeySym sym) {
-    const KeySym ch = sym >= kUnicodeSymbol + 0xA0 && sym <= kUnicodeSymbol + 0xFF
-                          ? sym - kUnicodeSymbol
-                          : sym;
+    const KeySym ch =
+        sym >= kUnicodeSymbol + 0xA0 && sym <= kUnicodeSymbol + 0xFF ? sym - kUnicodeSymbol : sym;
     if ((ch >= 0x20 && ch <= 0x7E) || (ch >= 0xA0 && ch <= 0xFF))
         return kKeySymbolFlag | static_cast<int32_t>(ch);
     return 0;
@@ -133,6 +132,10 @@ class X11Backend final : public Backend {
   public:
     explicit X11Backend(EventSink& sink) : sink_(sink) {}
     ~X11Backend() override { Reset(); }
+
+    // From the first window (which opens the connection) until the connection
+    // is lost: Xlib writes nothing to a connection once it has failed.
+    bool Connected() const override { return !lost_ && (dpy_ != nullptr || !tried_); }
 
     bool CreateNativeWindow(WindowHandle window, const char* className, const char* title,
                             int32_t x, int32_t y, int32_t width, int32_t height,
