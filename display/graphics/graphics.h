@@ -165,11 +165,15 @@ void GrphBevelFrame(int32_t x, int32_t y, int32_t w, int32_t h, int32_t colour1,
 // Reads up to 80 characters with echo and Backspace; out receives them
 // (81 bytes). Returns the length. Every key pressed is entered once, in the
 // order the keys went down, however fast they come; auto-repeats of a held key
-// are not; keys typed beyond the end of the line begin the next one.
+// are not; keys typed beyond the end of the line begin the next one, keys still
+// down when it ends are not entered.
 int32_t GrphInputLine(int32_t x, int32_t y, int32_t eraseColour, char* out);
 // Forgets the keys typed ahead of the line editor.
 void ResetInputLineState();
 
+// True from the key-down of the key with this code until its key-up, as the
+// window procedure has taken them.
+bool GrphKeyHeld(int32_t code);
 // True while the current window exists: what a wait needs to end.
 bool GrphCurrentWindowLive();
 // Gives the processor away briefly inside the toolkit's polling loops.

@@ -61,8 +61,9 @@ void TextThen(int32_t x, int32_t y, const char* text, Wait wait) {
 
 // Keys the line editor has taken from the queue, in the order they went down.
 // A key is entered once it, or a key pressed after it, has been released, so
-// keys that overlap keep their order. Keys wait here while an echo paints, and
-// those pressed beyond the end of a line start the next one.
+// keys that overlap keep their order. Keys wait here while an echo paints;
+// those typed beyond the end of a line start the next one, those still down
+// when a line ends are dropped.
 struct TypedKey {
     gdi::WindowHandle window;
     int32_t vkey;
@@ -83,14 +84,10 @@ TypedKey& TypeAheadAt(int32_t i) {
 // The line editor's own pump: every message goes through the window
 // procedure as in the toolkit's pumps, and each key it brings is noted, so
 // none is lost to a later one while the editor waits for a key or a paint.
+// Auto-repeats of a key already down (also one that went down before the
+// line began) are not keys.
 class LineKeys {
   public:
-    LineKeys() {
-        // Keys still down: their auto-repeats are not new keys.
-        for (int32_t i = TypeAhead.released; i < TypeAhead.count; ++i) Hold(TypeAheadAt(i).vkey);
-        if (GrphInput.keyState == 1) Hold(GrphInput.lastVKey);
-    }
-
     // The next key to enter; false once the current window is gone.
     bool Next(int32_t* ch) {
         while (GrphCurrentWindowLive()) {
@@ -123,12 +120,6 @@ class LineKeys {
     }
 
   private:
-    static constexpr int32_t kTracked = 256;
-
-    void Hold(int32_t vkey) {
-        if (vkey >= 0 && vkey < kTracked) held_[vkey] = true;
-    }
-
     // False when the queue was empty.
     bool PumpOne(bool* quit) {
         gdi::Message m;
@@ -137,22 +128,20 @@ class LineKeys {
             *quit = true;
             return true;
         }
+        const bool repeat = m.Kind == gdi::MessageKind::KeyDown && GrphKeyHeld(m.Key);
         gdi::DispatchMessage(m);
-        if (m.Kind == gdi::MessageKind::KeyDown) KeyDown(m);
+        if (m.Kind == gdi::MessageKind::KeyDown && !repeat) KeyDown(m);
         if (m.Kind == gdi::MessageKind::KeyUp) KeyUp(m);
         return true;
     }
 
-    void KeyDown(const gdi::Message& m) {
-        if (m.Key >= 0 && m.Key < kTracked && held_[m.Key]) return;  // an auto-repeat
-        Hold(m.Key);
+    static void KeyDown(const gdi::Message& m) {
         // Shift only latches the next key, in the window procedure.
         if (m.Key == gdi::kKeyShift || TypeAhead.count == kTypeAheadKeys) return;
         TypeAheadAt(TypeAhead.count++) = {m.Window, m.Key, GrphInput.lastChar};
     }
 
-    void KeyUp(const gdi::Message& m) {
-        if (m.Key >= 0 && m.Key < kTracked) held_[m.Key] = false;
+    static void KeyUp(const gdi::Message& m) {
         for (int32_t i = TypeAhead.released; i < TypeAhead.count; ++i) {
             if (TypeAheadAt(i).vkey == m.Key) {
                 TypeAhead.released = i + 1;
@@ -160,8 +149,6 @@ class LineKeys {
             }
         }
     }
-
-    bool held_[kTracked] = {};
 };
 
 // Paint-time view of the current window: the base point and the selections.
@@ -391,6 +378,8 @@ int32_t GrphInputLine(int32_t x, int32_t y, int32_t eraseColour, char* out) {
     }
     // The keys are used up: nothing is left for the next wait to report.
     GrphInput.keyState = 0;
+    // A key still down belonged to this line, not to whatever reads keys next.
+    TypeAhead.count = TypeAhead.released;
     if (out) std::memcpy(out, GrphInputBuf, static_cast<size_t>(n) + 1);
     GrphInputBuf[0] = '\0';
     GrphInput.lastChar = 27;

@@ -1,7 +1,10 @@
 // What a back end of the windowing layer provides. gdi.cpp keeps windows,
 // classes, objects, drawing state and the message queue; a back end makes the
 // native windows, turns native events into queue entries and draws with the
-// state it is handed. Internal to platform/gdi.
+// state it is handed. gdi.cpp makes every call into it while it is Connected,
+// its destruction too, with SIGPIPE held back, so a write to a dead connection
+// is only an error.
+// Internal to platform/gdi.
 #pragma once
 
 #include <cstdint>
@@ -52,6 +55,10 @@ class EventSink {
 class Backend {
   public:
     virtual ~Backend() = default;
+
+    // True while a call may write to a connection whose other end can go away
+    // (also one that the call opens): gdi.cpp then holds SIGPIPE back.
+    virtual bool Connected() const = 0;
 
     virtual bool CreateNativeWindow(WindowHandle window, const char* className, const char* title,
                                     int32_t x, int32_t y, int32_t width, int32_t height,

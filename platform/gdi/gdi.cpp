@@ -1,5 +1,8 @@
 #include "platform/gdi/gdi.h"
 
+#include <pthread.h>
+#include <signal.h>
+
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -81,18 +84,90 @@ class Sink final : public detail::EventSink {
 
 Sink TheSink;
 bool Recording = false;
-std::unique_ptr<Backend> Active;
 
-Backend& Back() {
-    if (!Active)
-        Active = Recording ? detail::MakeRecordingBackend(Log, TheSink)
-                           : detail::MakeX11Backend(TheSink);
-    return *Active;
+// Writing to a connection whose other end has gone (a display server killed)
+// raises SIGPIPE, which would end the process. Every call into a back end
+// that is connected runs with the signal held back on this thread, and one
+// raised meanwhile is taken away: the failed write itself tells the back end
+// the connection is lost. The guard costs system calls, so a back end without
+// a connection (the recording one, a display that is gone) goes without.
+class PipeSignalHeld {
+  public:
+    explicit PipeSignalHeld(bool active) : active_(active) {
+        if (!active_) return;
+        sigemptyset(&pipe_);
+        sigaddset(&pipe_, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe_, &saved_);
+        wasPending_ = Pending();
+    }
+    ~PipeSignalHeld() {
+        if (!active_) return;
+        if (!wasPending_ && Pending()) {
+            const timespec none{};
+            sigtimedwait(&pipe_, nullptr, &none);
+        }
+        pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
+    }
+    PipeSignalHeld(const PipeSignalHeld&) = delete;
+    PipeSignalHeld& operator=(const PipeSignalHeld&) = delete;
+
+  private:
+    static bool Pending() {
+        sigset_t pending;
+        sigpending(&pending);
+        return sigismember(&pending, SIGPIPE) == 1;
+    }
+    bool active_;
+    bool wasPending_ = false;
+    sigset_t pipe_{}, saved_{};
+};
+
+// One call into the back end: `Back()->Poll()` holds SIGPIPE back, while the
+// back end is connected, until the end of the statement.
+class BackendCall {
+  public:
+    explicit BackendCall(Backend* backend)
+        : held_(backend != nullptr && backend->Connected()), backend_(backend) {}
+    Backend* operator->() const { return backend_; }
+    explicit operator bool() const { return backend_ != nullptr; }
+
+  private:
+    PipeSignalHeld held_;
+    Backend* backend_;
+};
+
+// The chosen back end, made at its first use. It is reached only through
+// Call and CallIfMade, and destroyed only by Drop (its destructor closes a
+// connection), so no call into it runs without the guard.
+class BackendHolder {
+  public:
+    ~BackendHolder() { Drop(); }
+    BackendCall Call() {
+        if (!backend_)
+            backend_ = Recording ? detail::MakeRecordingBackend(Log, TheSink)
+                                 : detail::MakeX11Backend(TheSink);
+        return BackendCall(backend_.get());
+    }
+    // Null when none has been made yet.
+    BackendCall CallIfMade() { return BackendCall(backend_.get()); }
+    void Drop() {
+        const PipeSignalHeld held(backend_ && backend_->Connected());
+        backend_.reset();
+    }
+
+  private:
+    std::unique_ptr<Backend> backend_;
+};
+
+BackendHolder Active;
+
+BackendCall Back() {
+    return Active.Call();
 }
 
 void SwitchBackend(bool recording) {
     ResetGdi();
-    Active.reset();
+    Active.Drop();
     Recording = recording;
 }
 
@@ -139,8 +214,8 @@ WindowHandle CreateWindow(const char* className, const char* title, int32_t x, i
         if (Classes[i].Name == className) cls = i;
     if (cls == Classes.size()) return 0;
     auto handle = static_cast<WindowHandle>(Windows.size() + 1);
-    if (!Back().CreateNativeWindow(handle, className, title ? title : "", x, y, width, height,
-                                   Classes[cls].Background))
+    if (!Back()->CreateNativeWindow(handle, className, title ? title : "", x, y, width, height,
+                                    Classes[cls].Background))
         return 0;
     WindowRec rec;
     rec.Alive = true;
@@ -157,11 +232,11 @@ void ShowWindow(WindowHandle window, ShowMode mode) {
     if (!FindAlive(window)) return;
     // A shown window needs its first paint, as on any desktop.
     if (mode != ShowMode::Hidden) InvalidateWindow(window, true);
-    Back().Show(window, mode);
+    Back()->Show(window, mode);
 }
 
 void MinimiseWindow(WindowHandle window) {
-    if (FindAlive(window)) Back().Minimise(window);
+    if (FindAlive(window)) Back()->Minimise(window);
 }
 
 void DestroyWindow(WindowHandle window) {
@@ -173,7 +248,7 @@ void DestroyWindow(WindowHandle window) {
     w = Find(window);  // the procedure may have created windows
     w->Alive = false;
     w->Destroying = false;
-    Back().DestroyNativeWindow(window);
+    Back()->DestroyNativeWindow(window);
 }
 
 void InvalidateWindow(WindowHandle window, bool erase) {
@@ -185,7 +260,7 @@ void InvalidateWindow(WindowHandle window, bool erase) {
 
 bool PeekMessage(Message* out) {
     if (!out) return false;
-    Back().Poll();
+    Back()->Poll();
     if (PopLive(Posted, out)) return true;
     if (QuitPending) {
         QuitPending = false;
@@ -246,7 +321,7 @@ void PostQuit(int32_t code) {
 
 void WaitForMessage(int32_t maxMs) {
     if (!Posted.empty() || QuitPending || !Inputs.empty()) return;
-    Back().Wait(maxMs);
+    Back()->Wait(maxMs);
 }
 
 ObjectHandle MakePen(PenStyle style, int32_t width, Rgb colour) {
@@ -273,7 +348,8 @@ ObjectHandle MakeFont(int32_t height, int32_t width, const char* face) {
 void DeleteObject(ObjectHandle object) {
     if (object == 0 || object > Objects.size()) return;
     ObjectRec& rec = Objects[object - 1];
-    if (rec.Kind == ObjectKind::Font && Active) Active->FontDeleted(object);
+    if (rec.Kind == ObjectKind::Font)
+        if (BackendCall back = Active.CallIfMade()) back->FontDeleted(object);
     rec = ObjectRec{};
 }
 
@@ -284,12 +360,12 @@ void BeginPaint(WindowHandle window) {
     bool erase = w->Erase;
     w->Erase = false;
     w->State = DrawState{};
-    Back().BeginPaint(window);
-    if (erase) Back().Erase(window, Classes[w->Class].Background);
+    Back()->BeginPaint(window);
+    if (erase) Back()->Erase(window, Classes[w->Class].Background);
 }
 
 void EndPaint(WindowHandle window) {
-    if (FindAlive(window)) Back().EndPaint(window);
+    if (FindAlive(window)) Back()->EndPaint(window);
 }
 
 void SelectObject(WindowHandle window, ObjectHandle object) {
@@ -299,16 +375,16 @@ void SelectObject(WindowHandle window, ObjectHandle object) {
     switch (rec.Kind) {
         case ObjectKind::Pen:
             w->State.Pen = rec.Pen;
-            Back().SelectPen(window, rec.Pen);
+            Back()->SelectPen(window, rec.Pen);
             break;
         case ObjectKind::Brush:
             w->State.Brush = rec.Brush;
-            Back().SelectBrush(window, rec.Brush);
+            Back()->SelectBrush(window, rec.Brush);
             break;
         case ObjectKind::Font:
             w->State.Font = object;
             w->State.FontInfo = rec.Font;
-            Back().SelectFont(window, rec.Font);
+            Back()->SelectFont(window, rec.Font);
             break;
         case ObjectKind::Free:
             break;
@@ -318,38 +394,38 @@ void SelectObject(WindowHandle window, ObjectHandle object) {
 void SetTransparentBackground(WindowHandle window) {
     if (WindowRec* w = FindAlive(window)) {
         w->State.Transparent = true;
-        Back().SetTransparent(window);
+        Back()->SetTransparent(window);
     }
 }
 
 void SetTextColour(WindowHandle window, Rgb colour) {
     if (WindowRec* w = FindAlive(window)) {
         w->State.Text = colour;
-        Back().SetTextColour(window, colour);
+        Back()->SetTextColour(window, colour);
     }
 }
 
 void Rectangle(WindowHandle window, int32_t left, int32_t top, int32_t right, int32_t bottom) {
     if (WindowRec* w = FindAlive(window))
-        Back().Rectangle(window, w->State, left, top, right, bottom);
+        Back()->Rectangle(window, w->State, left, top, right, bottom);
 }
 
 void Polygon(WindowHandle window, const Point* points, int count) {
     if (!points || count < 2) return;
-    if (WindowRec* w = FindAlive(window)) Back().Polygon(window, w->State, points, count);
+    if (WindowRec* w = FindAlive(window)) Back()->Polygon(window, w->State, points, count);
 }
 
 void MoveTo(WindowHandle window, int32_t x, int32_t y) {
     if (WindowRec* w = FindAlive(window)) {
         w->State.CurX = x;
         w->State.CurY = y;
-        Back().MoveTo(window, x, y);
+        Back()->MoveTo(window, x, y);
     }
 }
 
 void LineTo(WindowHandle window, int32_t x, int32_t y) {
     if (WindowRec* w = FindAlive(window)) {
-        Back().LineTo(window, w->State, x, y);
+        Back()->LineTo(window, w->State, x, y);
         w->State.CurX = x;
         w->State.CurY = y;
     }
@@ -358,22 +434,22 @@ void LineTo(WindowHandle window, int32_t x, int32_t y) {
 void Arc(WindowHandle window, int32_t left, int32_t top, int32_t right, int32_t bottom,
          int32_t startX, int32_t startY, int32_t endX, int32_t endY) {
     if (WindowRec* w = FindAlive(window))
-        Back().Arc(window, w->State, false, left, top, right, bottom, startX, startY, endX, endY);
+        Back()->Arc(window, w->State, false, left, top, right, bottom, startX, startY, endX, endY);
 }
 
 void Pie(WindowHandle window, int32_t left, int32_t top, int32_t right, int32_t bottom,
          int32_t startX, int32_t startY, int32_t endX, int32_t endY) {
     if (WindowRec* w = FindAlive(window))
-        Back().Arc(window, w->State, true, left, top, right, bottom, startX, startY, endX, endY);
+        Back()->Arc(window, w->State, true, left, top, right, bottom, startX, startY, endX, endY);
 }
 
 void TextOut(WindowHandle window, int32_t x, int32_t y, const char* text, int32_t length) {
     if (!text || length <= 0) return;
-    if (WindowRec* w = FindAlive(window)) Back().Text(window, w->State, x, y, text, length);
+    if (WindowRec* w = FindAlive(window)) Back()->Text(window, w->State, x, y, text, length);
 }
 
 void ResetGdi() {
-    if (Active) Active->Reset();
+    if (BackendCall back = Active.CallIfMade()) back->Reset();
     Classes.clear();
     Windows.clear();
     Objects.clear();
@@ -416,7 +492,7 @@ void QueueInputs(const std::vector<Message>& messages) {
 }
 
 void QueueInputDuringPaints(const std::vector<std::vector<Message>>& batches) {
-    Back().InputDuringPaints(batches);
+    Back()->InputDuringPaints(batches);
 }
 
 void FeedInputWhenIdle(const std::vector<Message>& messages) {
@@ -430,11 +506,11 @@ void RequestClose(WindowHandle window) {
 }
 
 unsigned long NativeWindowId(WindowHandle window) {
-    return FindAlive(window) ? Back().NativeId(window) : 0;
+    return FindAlive(window) ? Back()->NativeId(window) : 0;
 }
 
 void SyncDisplay() {
-    Back().Sync();
+    Back()->Sync();
 }
 
 }  // namespace tavrin::platform::gdi

@@ -46,7 +46,7 @@ enum class MessageKind : uint8_t {
     MouseMove,   // X, Y: client pixel
     ButtonDown,  // left button; X, Y: client pixel
     ButtonUp,
-    KeyDown,  // Key: virtual-key code of the unshifted key (every key arrives)
+    KeyDown,  // Key: code of the unshifted key (below); keys without one never arrive
     KeyUp,
     Other,  // any other input (other mouse buttons): no meaning to the toolkit
 };
@@ -59,9 +59,13 @@ struct Message {
 };
 
 // Virtual-key codes the toolkit relies on; letters are 65-90 ('A'-'Z'), digits
-// 48-57, the punctuation keys 186-192 and 219-222. On X, a key that has no
-// virtual-key code arrives as 0x1000000 with its key symbol in the low bits,
-// so its low byte is its Latin-1 character; the keypad's keys follow Num Lock.
+// 48-57, the punctuation keys 186-192 and 219-222. On X, a key symbol without
+// a virtual-key code has a code only when it is a Latin-1 character: 0x1000000
+// plus that character, so its low byte is the character. A key arrives with
+// the code of its symbol in the current layout, else in the first layout (the
+// letter keys of a second, non-Latin layout stay 'A'-'Z'); a key with neither
+// (a dead key, a media key, a key with no symbol) never arrives. The keypad's
+// keys follow Num Lock.
 inline constexpr int32_t kKeyBackspace = 8;
 inline constexpr int32_t kKeyEnter = 13;
 inline constexpr int32_t kKeyShift = 16;

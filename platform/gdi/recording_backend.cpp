@@ -30,6 +30,8 @@ class RecordingBackend final : public Backend {
   public:
     RecordingBackend(std::vector<std::string>& log, EventSink& sink) : log_(log), sink_(sink) {}
 
+    bool Connected() const override { return false; }
+
     bool CreateNativeWindow(WindowHandle window, const char*, const char* title, int32_t x,
                             int32_t y, int32_t width, int32_t height, Rgb) override {
         Put("create " + std::to_string(window) + " " + title + " " + Ints({x, y}) + " " +

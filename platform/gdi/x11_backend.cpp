@@ -5,7 +5,8 @@
 // meets it first only notes it, and the next poll, wait or showing releases
 // every X object, closes the connection and marks every window dead. There is
 // no reconnection until the back end is reset. Protocol errors (a window
-// destroyed behind our back) are ignored.
+// destroyed behind our back) are ignored. The SIGPIPE of a write to a dead
+// connection is held back around every call by the front (gdi.cpp).
 #include "platform/gdi/backend.h"
 
 // The X headers come after ours: they define macros (None, Status, ...) that
@@ -17,8 +18,6 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <poll.h>
-#include <pthread.h>
-#include <signal.h>
 
 #include <algorithm>
 #include <cmath>
@@ -45,15 +44,27 @@ uint16_t Extent(int64_t v) {
     return static_cast<uint16_t>(std::clamp<int64_t>(v, 1, 16000));
 }
 
-// A key that has no virtual-key code arrives as this flag with its key symbol
-// in the low bits (0 for a key without one): never one of the codes below, and
-// its low byte, which the toolkit keeps as the key's character, is the Latin-1
-// character of such a key ('<' for the extra key of a 102-key keyboard, the
-// letters of other layouts).
+// A key that has no virtual-key code but stands for a Latin-1 character
+// arrives as this flag with the character in the low byte, which the toolkit
+// keeps as the key's character ('<' for the extra key of a 102-key keyboard,
+// the accented letters of other layouts): never one of the codes below.
 constexpr int32_t kKeySymbolFlag = 0x1000000;
+// Key symbols 0x1000000 + u stand for the Unicode character u.
+constexpr KeySym kUnicodeSymbol = 0x1000000;
 
-// Virtual-key code of an unshifted key symbol.
-int32_t VirtualKey(KeySym sym) {
+// The flagged code of a Latin-1 character's key symbol (legacy or Unicode);
+// 0 for every other symbol (dead keys, function and media keys, none).
+int32_t Latin1Key(KeySym sym) {
+    const KeySym ch =
+        sym >= kUnicodeSymbol + 0xA0 && sym <= kUnicodeSymbol + 0xFF ? sym - kUnicodeSymbol : sym;
+    if ((ch >= 0x20 && ch <= 0x7E) || (ch >= 0xA0 && ch <= 0xFF))
+        return kKeySymbolFlag | static_cast<int32_t>(ch);
+    return 0;
+}
+
+// Code of an unshifted key symbol: its virtual-key code, else its flagged
+// Latin-1 code, else 0 (no code).
+int32_t CodeOfSymbol(KeySym sym) {
     if (sym >= XK_a && sym <= XK_z) return static_cast<int32_t>('A' + (sym - XK_a));
     if (sym >= XK_A && sym <= XK_Z) return static_cast<int32_t>(sym);
     if (sym >= XK_0 && sym <= XK_9) return static_cast<int32_t>(sym);
@@ -98,43 +109,8 @@ int32_t VirtualKey(KeySym sym) {
     };
     for (const Row& r : kRows)
         if (r.Sym == sym) return r.Key;
-    return kKeySymbolFlag | static_cast<int32_t>(sym & 0xFFFFFF);
+    return Latin1Key(sym);
 }
-
-// Writing to a connection that the server has closed raises SIGPIPE, which
-// would end the process. While the back end talks to a live connection the
-// signal is held back on this thread, and one raised meanwhile is taken away
-// (the failed write itself tells Xlib the connection is lost).
-class PipeSignalHeld {
-  public:
-    explicit PipeSignalHeld(bool talking) : active_(talking) {
-        if (!active_) return;
-        sigemptyset(&pipe_);
-        sigaddset(&pipe_, SIGPIPE);
-        pthread_sigmask(SIG_BLOCK, &pipe_, &saved_);
-        wasPending_ = Pending();
-    }
-    ~PipeSignalHeld() {
-        if (!active_) return;
-        if (!wasPending_ && Pending()) {
-            const timespec none{};
-            sigtimedwait(&pipe_, nullptr, &none);
-        }
-        pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
-    }
-    PipeSignalHeld(const PipeSignalHeld&) = delete;
-    PipeSignalHeld& operator=(const PipeSignalHeld&) = delete;
-
-  private:
-    static bool Pending() {
-        sigset_t pending;
-        sigpending(&pending);
-        return sigismember(&pending, SIGPIPE) == 1;
-    }
-    bool active_;
-    bool wasPending_ = false;
-    sigset_t pipe_{}, saved_{};
-};
 
 int IgnoreXError(Display*, XErrorEvent*) {
     return 0;
@@ -157,10 +133,13 @@ class X11Backend final : public Backend {
     explicit X11Backend(EventSink& sink) : sink_(sink) {}
     ~X11Backend() override { Reset(); }
 
+    // From the first window (which opens the connection) until the connection
+    // is lost: Xlib writes nothing to a connection once it has failed.
+    bool Connected() const override { return !lost_ && (dpy_ != nullptr || !tried_); }
+
     bool CreateNativeWindow(WindowHandle window, const char* className, const char* title,
                             int32_t x, int32_t y, int32_t width, int32_t height,
                             Rgb background) override {
-        const PipeSignalHeld held(!lost_);  // the connection may be opened here
         if (!Connect()) return false;
         XSetWindowAttributes attrs{};
         attrs.background_pixel = Pixel(background);
@@ -202,7 +181,6 @@ class X11Backend final : public Backend {
     }
 
     void DestroyNativeWindow(WindowHandle window) override {
-        const PipeSignalHeld held(Talking());
         auto it = wins_.find(window);
         if (it == wins_.end()) return;
         if (dpy_) {
@@ -217,7 +195,6 @@ class X11Backend final : public Backend {
     }
 
     void Show(WindowHandle window, ShowMode mode) override {
-        const PipeSignalHeld held(Talking());
         NativeWin* w = Win(window);
         if (!w) return;
         if (mode == ShowMode::Hidden) {
@@ -242,7 +219,6 @@ class X11Backend final : public Backend {
     }
 
     void Minimise(WindowHandle window) override {
-        const PipeSignalHeld held(Talking());
         if (NativeWin* w = Win(window)) {
             XIconifyWindow(dpy_, w->Id, screen_);
             XFlush(dpy_);
@@ -250,7 +226,6 @@ class X11Backend final : public Backend {
     }
 
     void Poll() override {
-        const PipeSignalHeld held(Talking());
         while (dpy_ && !lost_ && XPending(dpy_) > 0) {
             XEvent ev;
             XNextEvent(dpy_, &ev);
@@ -261,7 +236,6 @@ class X11Backend final : public Backend {
 
     // A lost display has no windows left, so there is nothing to wait for.
     void Wait(int32_t maxMs) override {
-        const PipeSignalHeld held(Talking());
         if (dpy_ && !lost_ && maxMs > 0 && XPending(dpy_) == 0) {
             pollfd p{ConnectionNumber(dpy_), POLLIN, 0};
             poll(&p, 1, maxMs);
@@ -271,12 +245,10 @@ class X11Backend final : public Backend {
 
     void BeginPaint(WindowHandle) override {}
     void EndPaint(WindowHandle) override {
-        const PipeSignalHeld held(Talking());
         if (dpy_ && !lost_) XFlush(dpy_);
     }
 
     void Erase(WindowHandle window, Rgb colour) override {
-        const PipeSignalHeld held(Talking());
         NativeWin* w = Win(window);
         if (!w) return;
         XWindowAttributes attrs;
@@ -294,7 +266,6 @@ class X11Backend final : public Backend {
 
     void Rectangle(WindowHandle window, const DrawState& state, int32_t left, int32_t top,
                    int32_t right, int32_t bottom) override {
-        const PipeSignalHeld held(Talking());
         NativeWin* w = Win(window);
         if (!w) return;
         int64_t x0 = std::min(left, right), x1 = std::max(left, right);
@@ -317,7 +288,6 @@ class X11Backend final : public Backend {
 
     void Polygon(WindowHandle window, const DrawState& state, const Point* points,
                  int count) override {
-        const PipeSignalHeld held(Talking());
         NativeWin* w = Win(window);
         if (!w) return;
         std::vector<XPoint> pts(static_cast<size_t>(count) + 1);
@@ -333,7 +303,6 @@ class X11Backend final : public Backend {
     void MoveTo(WindowHandle, int32_t, int32_t) override {}
 
     void LineTo(WindowHandle window, const DrawState& state, int32_t x, int32_t y) override {
-        const PipeSignalHeld held(Talking());
         NativeWin* w = Win(window);
         if (!w) return;
         double x0 = state.CurX, y0 = state.CurY, x1 = x, y1 = y;
@@ -345,7 +314,6 @@ class X11Backend final : public Backend {
     void Arc(WindowHandle window, const DrawState& state, bool pie, int32_t left, int32_t top,
              int32_t right, int32_t bottom, int32_t startX, int32_t startY, int32_t endX,
              int32_t endY) override {
-        const PipeSignalHeld held(Talking());
         NativeWin* w = Win(window);
         if (!w) return;
         const double x0 = std::min(left, right), x1 = std::max(left, right);
@@ -391,7 +359,6 @@ class X11Backend final : public Backend {
 
     void Text(WindowHandle window, const DrawState& state, int32_t x, int32_t y, const char* text,
               int32_t length) override {
-        const PipeSignalHeld held(Talking());
         NativeWin* w = Win(window);
         if (!w) return;
         if (std::abs(x) > kCoordLimit || std::abs(y) > kCoordLimit) return;
@@ -416,7 +383,6 @@ class X11Backend final : public Backend {
     }
 
     void FontDeleted(ObjectHandle handle) override {
-        const PipeSignalHeld held(Talking());
         auto it = fonts_.find(handle);
         if (it == fonts_.end()) return;
         if (dpy_ && it->second.Font) XftFontClose(dpy_, it->second.Font);
@@ -424,7 +390,6 @@ class X11Backend final : public Backend {
     }
 
     void Reset() override {
-        const PipeSignalHeld held(Talking());
         Release();
         lost_ = false;
         tried_ = false;
@@ -436,7 +401,6 @@ class X11Backend final : public Backend {
     }
 
     void Sync() override {
-        const PipeSignalHeld held(Talking());
         if (dpy_ && !lost_) XSync(dpy_, False);
         Settle();
     }
@@ -445,8 +409,6 @@ class X11Backend final : public Backend {
     struct FontRec {
         XftFont* Font = nullptr;
     };
-
-    bool Talking() const { return dpy_ && !lost_; }
 
     static void OnConnectionLost(Display*, void* self) {
         static_cast<X11Backend*>(self)->lost_ = true;
@@ -650,17 +612,26 @@ class X11Backend final : public Backend {
         }
     }
 
-    // The key's symbol in the keyboard's current layout (group) with Num Lock
-    // as it stands, as the keypad's keys change with it; Shift, Caps Lock and
-    // the other modifiers left out.
-    KeySym UnshiftedSymbol(const XKeyEvent& key) const {
-        const unsigned state =
-            XkbBuildCoreState(key.state & numLockMask_, XkbGroupForCoreState(key.state));
+    // The key's symbol in a layout (group) with Num Lock as it stands, as the
+    // keypad's keys change with it; Shift, Caps Lock and the other modifiers
+    // left out.
+    KeySym UnshiftedSymbol(const XKeyEvent& key, unsigned group) const {
+        const unsigned state = XkbBuildCoreState(key.state & numLockMask_, group);
         KeySym sym = NoSymbol;
         unsigned used = 0;
         if (!XkbLookupKeySym(dpy_, static_cast<KeyCode>(key.keycode), state, &used, &sym))
             return NoSymbol;
         return sym;
+    }
+
+    // The key's code in the current layout, else in the first one, so that
+    // the letter keys of a second, non-Latin layout still give 'A' to 'Z';
+    // 0 for a key with a code in neither.
+    int32_t KeyOf(const XKeyEvent& key) const {
+        const unsigned group = XkbGroupForCoreState(key.state);
+        const int32_t code = CodeOfSymbol(UnshiftedSymbol(key, group));
+        if (code != 0 || group == 0) return code;
+        return CodeOfSymbol(UnshiftedSymbol(key, 0));
     }
 
     void Handle(XEvent& ev) {
@@ -677,9 +648,11 @@ class X11Backend final : public Backend {
                 break;
             case KeyPress:
             case KeyRelease:
-                sink_.Input({window,
-                             ev.type == KeyPress ? MessageKind::KeyDown : MessageKind::KeyUp,
-                             VirtualKey(UnshiftedSymbol(ev.xkey)), 0, 0});
+                // Keys with no code mean nothing to the toolkit.
+                if (const int32_t key = KeyOf(ev.xkey); key != 0)
+                    sink_.Input({window,
+                                 ev.type == KeyPress ? MessageKind::KeyDown : MessageKind::KeyUp,
+                                 key, 0, 0});
                 break;
             case ButtonPress:
             case ButtonRelease: {

@@ -1,5 +1,6 @@
 #include "tests/support/x_display.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -198,6 +199,22 @@ unsigned XProbe::UnmappedKeycode() {
     }
     if (syms) XFree(syms);
     return found;
+}
+
+unsigned XProbe::MapSpareKeycode(const std::vector<unsigned long>& syms) {
+    const unsigned keycode = UnmappedKeycode();
+    if (keycode == 0 || syms.empty()) return 0;
+    std::vector<KeySym> map(syms.begin(), syms.end());
+    XChangeKeyboardMapping(D(dpy_), static_cast<int>(keycode), static_cast<int>(map.size()),
+                           map.data(), 1);
+    Sync();
+    return keycode;
+}
+
+void XProbe::LockGroup(unsigned group) {
+    if (!dpy_) return;
+    XkbLockGroup(D(dpy_), XkbUseCoreKbd, group);
+    Sync();
 }
 
 void XProbe::SendCloseRequest(unsigned long window) {

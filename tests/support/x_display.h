@@ -50,6 +50,13 @@ class XProbe {
     // A key by its key code, and a key code that has no key symbol (0: none).
     void TapKeycode(unsigned keycode);
     unsigned UnmappedKeycode();
+    // Gives a key code without symbols the key symbols `syms`, in the order of
+    // the core keyboard map (first layout plain, shifted, second layout plain,
+    // shifted); returns it (0: none left). The change is the whole server's,
+    // so tests make it on a server of their own.
+    unsigned MapSpareKeycode(const std::vector<unsigned long>& syms);
+    // Makes layout (group) `group` the active one, 0 the first.
+    void LockGroup(unsigned group);
     // What a window manager sends when the user closes the window.
     void SendCloseRequest(unsigned long window);
     void Sync();

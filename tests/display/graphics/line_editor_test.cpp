@@ -16,6 +16,8 @@ using gdi::Message;
 using gdi::MessageKind;
 using Input = std::vector<Message>;
 constexpr int32_t kShift = 16;
+// The code of a key without a virtual-key code ('<' of a 102-key keyboard).
+constexpr int32_t kLess = 0x100003C;
 
 Message Down(int32_t key) {
     return {1, MessageKind::KeyDown, key, 0, 0};
@@ -109,6 +111,11 @@ TEST_F(LineEditorTest, EachKeyIsEnteredOnceInOrderHoweverTheEventsArrive) {
          {},
          Input{Down('A'), Down('A'), Down('A'), Up('A')} + enter,
          "a"},
+        {"a held key of a code beyond 255 repeats",
+         {},
+         {},
+         Input{Down(kLess), Down(kLess), Down(kLess), Up(kLess)} + enter,
+         "<"},
         {"Shift released before its key",
          {},
          {},
@@ -153,6 +160,45 @@ TEST_F(LineEditorTest, KeysTypedBeyondTheLineStartTheNextOne) {
     gdi::FeedInputWhenIdle({kClose});
     gdi::ClearRecordedCalls();
     ExpectLine("cd", "second");
+}
+
+// A key that went down before the line ended and is still down then is not
+// entered into a later line; a key typed whole before the end starts it.
+TEST_F(LineEditorTest, AKeyStillDownWhenTheLineEndsIsNotEnteredLater) {
+    const Input bStillDown = Strokes("A") + Input{Down('\r'), Down('B'), Up('\r')};
+    struct Case {
+        const char* Name;
+        Input First;    // fed to the first line
+        Input Between;  // taken by a primitive drawn between the lines
+        Input Second;   // fed to the second line
+        std::string WantFirst, WantSecond;
+    } cases[] = {
+        {"released in the next line", bStillDown, {}, Input{Up('B')} + Strokes("C\r"), "a", "c"},
+        {"repeating into the next line",
+         bStillDown,
+         {},
+         Input{Down('B'), Down('B'), Up('B')} + Strokes("C\r"),
+         "a",
+         "c"},
+        {"released between the lines, then typed again", bStillDown, Input{Up('B')}, Strokes("B\r"),
+         "a", "b"},
+        {"typed whole before Enter came up",
+         Input{Down('\r'), Down('B'), Up('B'), Up('\r')},
+         {},
+         Strokes("C\r"),
+         "",
+         "bc"},
+    };
+    for (const Case& c : cases) {
+        Restart();
+        gdi::FeedInputWhenIdle(c.First);
+        ExpectLine(c.WantFirst, std::string(c.Name) + ", first line");
+        gdi::QueueInputs(c.Between);
+        GrphLine(0, 0, 5, 5);
+        gdi::FeedInputWhenIdle(c.Second + Input{kClose});
+        gdi::ClearRecordedCalls();
+        ExpectLine(c.WantSecond, std::string(c.Name) + ", second line");
+    }
 }
 
 TEST_F(LineEditorTest, AButtonBarsHotkeyIsNotEnteredAfterwards) {

@@ -1,11 +1,13 @@
 // The X back end on the display of the test run (scripts/test starts an Xvfb):
 // windows where they were asked for, input as the toolkit expects it, the
 // close road, and a display that goes away.
+#include <X11/XF86keysym.h>
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -54,6 +56,18 @@ class GdiX11Test : public ::testing::Test {
         SyncDisplay();
         return win;
     }
+
+    // A window on a server of the test's own: the back end connects to it
+    // afresh (and to DISPLAY's again after the next reset).
+    WindowHandle OpenOn(const test::PrivateXServer& server, int x, int y, int w, int h) {
+        const std::string saved = std::getenv("DISPLAY");
+        setenv("DISPLAY", server.Name().c_str(), 1);
+        ResetGdi();
+        WindowHandle win = 0;
+        if (RegisterWindowClass("GRPH_WIN", Recorder, {})) win = Open(x, y, w, h);
+        setenv("DISPLAY", saved.c_str(), 1);
+        return win;
+    }
 };
 
 TEST_F(GdiX11Test, WindowAppearsAtItsPlaceWithItsSizeTitleAndClass) {
@@ -98,15 +112,12 @@ TEST_F(GdiX11Test, KeysArriveAsCodesOfTheUnshiftedKeyAndClicksAtClientPixels) {
                                         "press 30,40", "release 30,40"}));
 }
 
-// Keys with no virtual-key code arrive too, as their key symbol with bit 24 set
-// (the low byte is what the toolkit keeps); the keypad follows Num Lock.
-TEST_F(GdiX11Test, EveryKeyArrivesTheKeypadAsNumLockHasIt) {
+// The keypad's keys give the cursor keys' codes or digits as Num Lock has it.
+TEST_F(GdiX11Test, TheKeypadFollowsNumLock) {
     WindowHandle win = Open(100, 100, 200, 150);
     ASSERT_NE(win, 0u);
     XProbe probe;
     ASSERT_TRUE(probe.Open());
-    const unsigned unmapped = probe.UnmappedKeycode();
-    ASSERT_NE(unmapped, 0u);
     probe.MovePointer(100 + 30, 100 + 40);
     probe.Tap(XK_KP_Home);
     probe.Tap(XK_KP_Begin);
@@ -114,15 +125,88 @@ TEST_F(GdiX11Test, EveryKeyArrivesTheKeypadAsNumLockHasIt) {
     probe.Tap(XK_KP_Home);  // the same key, now 7
     probe.Tap(XK_KP_Delete);
     probe.Tap(XK_Num_Lock);
-    probe.Tap(XK_less);  // the extra key left of Z on a 102-key keyboard
-    probe.TapKeycode(unmapped);
     probe.Button(true);
     ASSERT_TRUE(PumpUntil(MessageKind::ButtonDown));
     std::vector<int32_t> down;
     for (const Message& m : Seen)
         if (m.Kind == MessageKind::KeyDown) down.push_back(m.Key);
-    EXPECT_EQ(down, (std::vector<int32_t>{36, 12, 144, 103, 110, 144, 0x100003C, 0x1000000}));
+    EXPECT_EQ(down, (std::vector<int32_t>{36, 12, 144, 103, 110, 144}));
     probe.Button(false);
+}
+
+// A key whose symbol has no virtual-key code arrives only when the symbol is
+// a Latin-1 character, as 0x1000000 plus the character; with a second layout
+// active, a key that has no code there gives its code in the first layout.
+TEST_F(GdiX11Test, KeysWithoutAVirtualKeyCodeArriveOnlyAsLatin1Characters) {
+    // The keyboard map is changed: on a server of the test's own.
+    test::PrivateXServer server;
+    ASSERT_FALSE(server.Name().empty()) << "Xvfb did not start";
+    XProbe probe(server.Name());
+    ASSERT_TRUE(probe.Open());
+    struct Case {
+        const char* Name;
+        std::vector<unsigned long> Syms;  // first layout plain, shifted, second layout ...
+        unsigned Group;                   // the active layout
+        int32_t Want;                     // 0: the key does not arrive
+        unsigned Keycode = 0;
+    } cases[] = {
+        {"dead key", {XK_dead_acute, XK_dead_grave}, 0, 0},
+        {"Undo", {XK_Undo}, 0, 0},
+        {"media key", {XF86XK_AudioPlay}, 0, 0},
+        {"no symbol", {}, 0, 0},
+        {"less-than", {XK_less, XK_greater}, 0, 0x100003C},
+        {"e acute", {XK_eacute, XK_Eacute}, 0, 0x10000E9},
+        {"Unicode e acute", {0x10000E9}, 0, 0x10000E9},
+        {"letter of a second, Cyrillic layout",
+         {XK_a, XK_A, XK_Cyrillic_ef, XK_Cyrillic_EF},
+         1,
+         'A'},
+        {"Latin-1 letter of a second layout",
+         {XK_semicolon, XK_colon, XK_odiaeresis, XK_Odiaeresis},
+         1,
+         0x10000F6},
+        {"dead key of a second layout",
+         {XK_apostrophe, XK_quotedbl, XK_dead_acute, XK_dead_diaeresis},
+         1,
+         222},
+    };
+    for (Case& c : cases) {
+        if (!c.Syms.empty()) c.Keycode = probe.MapSpareKeycode(c.Syms);
+        ASSERT_TRUE(c.Syms.empty() || c.Keycode != 0) << c.Name;
+    }
+    for (Case& c : cases) {
+        if (c.Syms.empty()) c.Keycode = probe.UnmappedKeycode();
+        ASSERT_NE(c.Keycode, 0u) << c.Name;
+    }
+
+    // The back end connects after the change, so it reads the changed map.
+    ASSERT_NE(OpenOn(server, 10, 10, 100, 80), 0u);
+    probe.MovePointer(10 + 20, 10 + 20);
+    // Each key, then Return in the first layout to mark where the next begins.
+    for (const Case& c : cases) {
+        probe.LockGroup(c.Group);
+        probe.TapKeycode(c.Keycode);
+        probe.LockGroup(0);
+        probe.Tap(XK_Return);
+    }
+    probe.Button(true);
+    ASSERT_TRUE(PumpUntil(MessageKind::ButtonDown));
+    std::vector<std::vector<std::string>> got(1);
+    for (const Message& m : Seen) {
+        if (m.Key == kKeyEnter) {
+            if (m.Kind == MessageKind::KeyDown) got.emplace_back();
+        } else if (m.Kind == MessageKind::KeyDown || m.Kind == MessageKind::KeyUp) {
+            got.back().push_back((m.Kind == MessageKind::KeyDown ? "down " : "up ") +
+                                 std::to_string(m.Key));
+        }
+    }
+    ASSERT_EQ(got.size(), std::size(cases) + 1);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        std::vector<std::string> want;
+        if (c.Want != 0) want = {"down " + std::to_string(c.Want), "up " + std::to_string(c.Want)};
+        EXPECT_EQ(got[i], want) << c.Name;
+    }
 }
 
 // Pens wider than one pixel: round ends and corners, and solid when dotted.
@@ -181,12 +265,7 @@ TEST_F(GdiX11Test, CloseRequestFromTheWindowManagerDestroysTheWindow) {
 TEST_F(GdiX11Test, ALostDisplayLeavesNoWindowAliveAndNothingWaiting) {
     test::PrivateXServer server;
     ASSERT_FALSE(server.Name().empty()) << "Xvfb did not start";
-    const std::string saved = std::getenv("DISPLAY");
-    setenv("DISPLAY", server.Name().c_str(), 1);
-    ResetGdi();
-    ASSERT_TRUE(RegisterWindowClass("GRPH_WIN", Recorder, {}));
-    WindowHandle win = Open(0, 0, 50, 50);
-    setenv("DISPLAY", saved.c_str(), 1);
+    WindowHandle win = OpenOn(server, 0, 0, 50, 50);
     ASSERT_NE(win, 0u);
     ASSERT_TRUE(WindowAlive(win));
     server.Kill();
