@@ -17,13 +17,10 @@ uint32_t UnitCanObj[kUnitCount][kCanObjSlots];
 uint32_t GlobalObj[kGlobalObjCount];
 uint32_t NIcanLastStatus;
 char NIcanLastOp[kNIcanLastOpBytes];
-
-namespace {
-uint64_t writesMade = 0;
-}  // namespace
+uint64_t NIcanWritesMade;
 
 void ResetNIcanLayer() {
-    writesMade = 0;
+    NIcanWritesMade = 0;
     std::memset(UnitCanObj, 0, sizeof UnitCanObj);
     std::memset(GlobalObj, 0, sizeof GlobalObj);
     NIcanLastStatus = 0;
@@ -169,14 +166,10 @@ void PackNIcanFrame(const NIcanFrame& frame, uint8_t out[kNIcanFrameBytes]) {
 namespace {
 // The one place the layer calls ncWrite, so that every write is counted.
 uint32_t NIcanWrite(uint32_t handle, uint32_t size, const void* data) {
-    ++writesMade;
+    ++NIcanWritesMade;
     return ncWrite(handle, size, data);
 }
 }  // namespace
-
-uint64_t NIcanWritesMade() {
-    return writesMade;
-}
 
 uint32_t WriteNIcanFrame(uint32_t handle, const NIcanFrame& frame) {
     uint8_t record[kNIcanFrameBytes];

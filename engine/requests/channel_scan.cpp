@@ -268,7 +268,7 @@ int32_t ScanChannels(uint32_t* scanDoneFlag) {
         if (r != 0) return r;  // a failed SYNC frame is returned unrecorded
     } else {
         const int32_t wrapsBefore = PortWrapCount;
-        const uint64_t writesBefore = NIcanWritesMade();
+        const uint64_t writesBefore = NIcanWritesMade;
         bool portFound = FindReadyPort();
         if (portFound && SyncRepeatDue()) {
             r = SendSyncFrame(ScanCursor.Pr);
@@ -284,7 +284,7 @@ int32_t ScanChannels(uint32_t* scanDoneFlag) {
         }
         // Whatever the back ends sent (the SYNC repeat, a remote request, an
         // SDO or NMT frame, an object write) goes through the CAN layer's count.
-        bool moved = NIcanWritesMade() != writesBefore || read == ReadOutcome::Marked;
+        bool moved = NIcanWritesMade != writesBefore || read == ReadOutcome::Marked;
         if (BothPortsDone()) {
             ScanStartFlag = 1;
             ScanResetFlag = 1;
@@ -296,17 +296,17 @@ int32_t ScanChannels(uint32_t* scanDoneFlag) {
         }
         if (moved) {
             quietPasses = 0;
-        } else if (PortWrapCount != wrapsBefore && quietPasses < kQuietPassesToWait) {
-            ++quietPasses;
+        } else {
+            if (PortWrapCount != wrapsBefore && quietPasses < kQuietPassesToWait) ++quietPasses;
+            // A step waits when it sent no frame and repeats what the last one
+            // did: a read that delivered nothing new, or a walk over channels
+            // that a whole pass without any change has shown to need nothing;
+            // and only time or the bus can bring the next change, not the SYNC
+            // repeat's pass count.
+            const bool repeats = read == ReadOutcome::NothingNew || !portFound ||
+                                 quietPasses >= kQuietPassesToWait;
+            lastStepOnlyWaited = r == 0 && repeats && !PassesLeadToSync(portFound);
         }
-        // A step waits when it sent no frame and repeats what the last one
-        // did: a read that delivered nothing new, or a walk over channels
-        // that a whole pass without any change has shown to need nothing;
-        // and only time or the bus can bring the next change, not the SYNC
-        // repeat's pass count.
-        const bool repeats = read == ReadOutcome::NothingNew || !portFound ||
-                             quietPasses >= kQuietPassesToWait;
-        lastStepOnlyWaited = r == 0 && !moved && repeats && !PassesLeadToSync(portFound);
     }
     if (r > 0) RecordAtCurrAddress(r);
     return r;

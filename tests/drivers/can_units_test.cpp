@@ -185,11 +185,11 @@ TEST_F(CanUnitsWithNodeTest, TheCanLayerCountsEveryWrite) {
     for (const Step& s : steps) {
         SCOPED_TRACE(s.Name);
         nican::ClearJournal();
-        const uint64_t before = NIcanWritesMade();
+        const uint64_t before = NIcanWritesMade;
         Request(s.Code, 0, s.n, s.p, s.u, s.c, s.Data);
         const size_t writes = test::CallsOf(nican::EntryPoint::Write).size();
         EXPECT_GT(writes, 0u);
-        EXPECT_EQ(NIcanWritesMade() - before, writes);
+        EXPECT_EQ(NIcanWritesMade - before, writes);
     }
 }
 
@@ -212,13 +212,13 @@ TEST_F(CanUnitsWithNodeTest, NoStepThatSentAFrameCountsAsIdle) {
         int cycles = 0;
         for (; scanDone == 0 && cycles < 200000; ++cycles) {
             nican::ClearJournal();
-            const uint64_t writesBefore = NIcanWritesMade();
+            const uint64_t writesBefore = NIcanWritesMade;
             ASSERT_EQ(ServerCycle(kCycleRequest | kCycleScanStart, &requestDone, &eventDone,
                                   &scanDone, &scriptDone),
                       0)
                 << cycles;
             const std::vector<nican::CanFrame> sent = FramesSent();
-            ASSERT_EQ(NIcanWritesMade() - writesBefore,
+            ASSERT_EQ(NIcanWritesMade - writesBefore,
                       test::CallsOf(nican::EntryPoint::Write).size())
                 << cycles;
             if (!sent.empty()) {
