@@ -17,8 +17,10 @@ uint32_t UnitCanObj[kUnitCount][kCanObjSlots];
 uint32_t GlobalObj[kGlobalObjCount];
 uint32_t NIcanLastStatus;
 char NIcanLastOp[kNIcanLastOpBytes];
+uint64_t NIcanWritesMade;
 
 void ResetNIcanLayer() {
+    NIcanWritesMade = 0;
     std::memset(UnitCanObj, 0, sizeof UnitCanObj);
     std::memset(GlobalObj, 0, sizeof GlobalObj);
     NIcanLastStatus = 0;
@@ -161,10 +163,18 @@ void PackNIcanFrame(const NIcanFrame& frame, uint8_t out[kNIcanFrameBytes]) {
     out[15] = 0;
 }
 
+namespace {
+// The one place the layer calls ncWrite, so that every write is counted.
+uint32_t NIcanWrite(uint32_t handle, uint32_t size, const void* data) {
+    ++NIcanWritesMade;
+    return ncWrite(handle, size, data);
+}
+}  // namespace
+
 uint32_t WriteNIcanFrame(uint32_t handle, const NIcanFrame& frame) {
     uint8_t record[kNIcanFrameBytes];
     PackNIcanFrame(frame, record);
-    return ncWrite(handle, sizeof record, record);
+    return NIcanWrite(handle, sizeof record, record);
 }
 
 int NIcanObjAttrList(int32_t kind, int32_t period, int32_t length, uint32_t* ids,
@@ -411,7 +421,7 @@ int NIcanObjWriteSeq(uint32_t object, const uint8_t data[8], int32_t writeTimeou
         ncAction(object, nican::kOpStop, 0);
         ncAction(object, nican::kOpStart, 0);
     }
-    NIcanLastStatus = ncWrite(object, 8, data);
+    NIcanLastStatus = NIcanWrite(object, 8, data);
     SetLastOp(label);
     return NIcanStatusCheck(NIcanLastStatus, NIcanLastOp);
 }

@@ -34,8 +34,14 @@ extern uint32_t GlobalObj[kGlobalObjCount];
 // Status and label of the last CAN object write (and the reads that keep them).
 extern uint32_t NIcanLastStatus;
 extern char NIcanLastOp[kNIcanLastOpBytes];
+// The ncWrite calls made since load, failed ones included. Every frame of the
+// engine goes out through this layer (interface frames through WriteNIcanFrame,
+// object writes through NIcanObjWriteSeq), so a caller that compares the count
+// before and after some work knows whether that work handed the driver a frame.
+extern uint64_t NIcanWritesMade;
 
-// Every handle, the last status and its label back to 0 (the state at load).
+// Every handle, the last status and its label, and the count back to 0 (the
+// state at load).
 void ResetNIcanLayer();
 
 // The frame record a network interface takes: identifier u32, remote flag,

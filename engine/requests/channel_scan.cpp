@@ -1,7 +1,6 @@
 #include "engine/requests/channel_scan.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "display/console/console.h"
 #include "drivers/nican/nican_layer.h"
@@ -80,13 +79,18 @@ int64_t SecondsSinceCycleStart() {
     return (platform::MonotonicMs() - CycleStartTime) / 1000;
 }
 
-void MarkChannelDone(int32_t port, int32_t unit, int32_t chan) {
+// Sets the channel's done mark; false when it was set already.
+bool MarkChannelDone(int32_t port, int32_t unit, int32_t chan) {
     ScanDoneRec& done = ScanDoneMask[port];
-    done.ChanMask[unit][chan / 32] |= 1u << (chan % 32);
+    uint32_t& word = done.ChanMask[unit][chan / 32];
+    const uint32_t bit = 1u << (chan % 32);
+    if (word & bit) return false;
+    word |= bit;
     const uint32_t* words = done.ChanMask[unit];
     if (words[0] == kAllDone && words[1] == kAllDone && words[2] == kAllDone) {
         done.UnitMask |= 1u << unit;
     }
+    return true;
 }
 
 bool BothPortsDone() {
@@ -181,32 +185,13 @@ bool FindScannedUnit(int32_t* unitIndex) {
     return ScanCursor.Pr < kScanPorts;
 }
 
-// What a read may change: the unit's status words and value bytes, and the
-// done marks of its port.
-struct ReadTrace {
-    uint32_t Csts[kFragCount][kFragPositions];
-    uint8_t Fragm[kFragCount][kFragPositions];
-    ScanDoneRec Done;
-
-    void Take(const UnitRec& rec, const ScanDoneRec& done) {
-        std::memcpy(Csts, rec.Csts, sizeof Csts);
-        std::memcpy(Fragm, rec.Fragm, sizeof Fragm);
-        Done = done;
-    }
-    bool Same(const UnitRec& rec, const ScanDoneRec& done) const {
-        return std::memcmp(Csts, rec.Csts, sizeof Csts) == 0 &&
-               std::memcmp(Fragm, rec.Fragm, sizeof Fragm) == 0 &&
-               std::memcmp(&Done, &done, sizeof Done) == 0;
-    }
-};
-
-// What a step's read did.
-enum class ReadOutcome { None, Changed, Unchanged };
+// What a step's read did: none made, one that marked a channel done, or one
+// that delivered only a channel marked already (or one the scan does not mark).
+enum class ReadOutcome { None, Marked, NothingNew };
 
 // Reads the cursor's channel when it is still not measured. A reading that
 // delivered another channel of the unit marks that one; the cursor's channel
-// is read again at its next visit. *outcome tells whether a read was made and
-// whether it changed anything of the unit or its done marks.
+// is read again at its next visit.
 int32_t ReadCursorChannel(int32_t unit, ReadOutcome* outcome) {
     *outcome = ReadOutcome::None;
     const int32_t port = ScanCursor.Pr, u = ScanCursor.Un;
@@ -216,8 +201,6 @@ int32_t ReadCursorChannel(int32_t unit, ReadOutcome* outcome) {
     uint32_t csts = UnitTab[unit].Csts[frag][pos];
     if ((csts & 15) != kClassNotMeasured || !IsPeriodicOnly(csts)) return 0;
 
-    ReadTrace before;
-    before.Take(UnitTab[unit], ScanDoneMask[port]);
     int32_t chan = ScanCursor.Ch;
     r = TakeDCSdata(0, 0, port, u, chan, &RawValue);
     if (r < 0) {
@@ -225,12 +208,10 @@ int32_t ReadCursorChannel(int32_t unit, ReadOutcome* outcome) {
         r = chan < kScanChans ? GetChanFragment(unit, chan, &frag, &pos) : 0;
     }
     // A channel outside the scanned ones has nothing to mark.
-    if (r == 0 && chan < kScanChans &&
-        (UnitTab[unit].Csts[frag][pos] & kClassMask) < kClassFault) {
-        MarkChannelDone(port, u, chan);
-    }
-    *outcome = before.Same(UnitTab[unit], ScanDoneMask[port]) ? ReadOutcome::Unchanged
-                                                               : ReadOutcome::Changed;
+    const bool marked = r == 0 && chan < kScanChans &&
+                        (UnitTab[unit].Csts[frag][pos] & kClassMask) < kClassFault &&
+                        MarkChannelDone(port, u, chan);
+    *outcome = marked ? ReadOutcome::Marked : ReadOutcome::NothingNew;
     return r;
 }
 
@@ -287,22 +268,23 @@ int32_t ScanChannels(uint32_t* scanDoneFlag) {
         if (r != 0) return r;  // a failed SYNC frame is returned unrecorded
     } else {
         const int32_t wrapsBefore = PortWrapCount;
+        const uint64_t writesBefore = NIcanWritesMade;
         bool portFound = FindReadyPort();
-        bool moved = false;
         if (portFound && SyncRepeatDue()) {
             r = SendSyncFrame(ScanCursor.Pr);
             if (r != 0) return r;
             PortWrapCount = 0;
             platform::SleepMs(kSyncRepeatPauseMs);
-            moved = true;
         }
         ReadOutcome read = ReadOutcome::None;
         int32_t unit = 0;
         if (portFound && FindScannedUnit(&unit)) {
             r = ReadCursorChannel(unit, &read);
-            moved = moved || read == ReadOutcome::Changed;
             AdvanceCursor();
         }
+        // Whatever the back ends sent (the SYNC repeat, a remote request, an
+        // SDO or NMT frame, an object write) goes through the CAN layer's count.
+        bool moved = NIcanWritesMade != writesBefore || read == ReadOutcome::Marked;
         if (BothPortsDone()) {
             ScanStartFlag = 1;
             ScanResetFlag = 1;
@@ -314,16 +296,17 @@ int32_t ScanChannels(uint32_t* scanDoneFlag) {
         }
         if (moved) {
             quietPasses = 0;
-        } else if (PortWrapCount != wrapsBefore && quietPasses < kQuietPassesToWait) {
-            ++quietPasses;
+        } else {
+            if (PortWrapCount != wrapsBefore && quietPasses < kQuietPassesToWait) ++quietPasses;
+            // A step waits when it sent no frame and repeats what the last one
+            // did: a read that delivered nothing new, or a walk over channels
+            // that a whole pass without any change has shown to need nothing;
+            // and only time or the bus can bring the next change, not the SYNC
+            // repeat's pass count.
+            const bool repeats = read == ReadOutcome::NothingNew || !portFound ||
+                                 quietPasses >= kQuietPassesToWait;
+            lastStepOnlyWaited = r == 0 && repeats && !PassesLeadToSync(portFound);
         }
-        // A step waits when it repeats what the last one did: a read that
-        // found nothing new, or a walk over channels that a whole pass
-        // without any change has shown to need nothing; and only time or the
-        // bus can bring the next change, not the SYNC repeat's pass count.
-        const bool repeats = read == ReadOutcome::Unchanged || !portFound ||
-                             quietPasses >= kQuietPassesToWait;
-        lastStepOnlyWaited = r == 0 && !moved && repeats && !PassesLeadToSync(portFound);
     }
     if (r > 0) RecordAtCurrAddress(r);
     return r;

@@ -30,13 +30,14 @@ void ResetChannelScan();
 // except a failed SYNC frame, which is returned as it is).
 int32_t ScanChannels(uint32_t* scanDoneFlag);
 
-// Whether the last ScanChannels call was a step that only waited: it sent no
-// frame, the cycle did not end, it repeated what the step before did (a read
-// that changed no value, class or done mark, or a walk over channels that a
-// whole pass without change showed to need nothing), and the SYNC repeat's
-// pass count cannot move the scan on (no SYNC can come, or the next one waits
-// only for its 5 seconds). Such steps repeat until time passes or a frame
-// comes, so a caller that waits may give the CPU away after them.
+// Whether the last ScanChannels call was a step that only waited: the CAN
+// layer wrote no frame during it (NIcanWritesMade did not move), the cycle did
+// not end, it repeated what the step before did (a read that marked no channel
+// done, such as one that delivered a channel marked already, or a walk over
+// channels that a whole pass without change showed to need nothing), and the
+// SYNC repeat's pass count cannot move the scan on (no SYNC can come, or the
+// next one waits only for its 5 seconds). Such steps repeat until time passes
+// or a frame comes, so a caller that waits may give the CPU away after them.
 bool ScanStepOnlyWaited();
 
 // Checks one entry of the event watch list; *eventFound is 1 when the entry's

@@ -4,14 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "drivers/nican/nican_layer.h"
 #include "engine/model/address.h"
+#include "engine/model/func_code.h"
 #include "engine/model/tables.h"
+#include "engine/requests/channel_scan.h"
+#include "engine/requests/message.h"
+#include "engine/requests/server_cycle.h"
 #include "platform/clock/clock.h"
 #include "platform/nican/virtual_bus.h"
 #include "tests/support/can_frames.h"
+#include "tests/support/canopen_node.h"
 #include "tests/support/config_writer.h"
 #include "tests/support/emulated_crate.h"
 #include "tests/support/emulated_io_module.h"
@@ -42,6 +49,10 @@ class CanUnitsTest : public test::TempDirTest {
   protected:
     void SetUp() override {
         TempDirTest::SetUp();
+        Config().Write();
+    }
+
+    virtual test::ConfigWriter Config() const {
         test::ConfigWriter cfg;
         cfg.Node({.Node = 0});
         const test::ChanConfig reading = {.Csts = 0x44, .F = 4.0f, .Formula = 1, .LimitNo = 1};
@@ -65,7 +76,7 @@ class CanUnitsTest : public test::TempDirTest {
         command.Csts = 0x54;
         cfg.Chans(c, 0, 4, reading).Chans(c, 4, 1, command).Chans(c, 8, 4, reading);
         cfg.Limit(1, 10, 20, 50, 80, 90);
-        cfg.Write();
+        return cfg;
     }
 
     static uint32_t& Csts(int32_t p, int32_t u, int32_t c) {
@@ -119,6 +130,117 @@ TEST_F(CanUnitsTest, ScanReadsEveryKindOfDevice) {
         });
         EXPECT_NE(sync, frames.end()) << bus;
     }
+}
+
+// The same system with a CANopen node of the VORQ kind as unit 3 of port 0
+// (node id 7, channels 0-3 scanned), which sends one channel a SYNC, rotating
+// over all 64, and the devices of all four units on the bus.
+class CanUnitsWithNodeTest : public CanUnitsTest {
+  protected:
+    test::ConfigWriter Config() const override {
+        test::ConfigWriter cfg = CanUnitsTest::Config();
+        auto v = cfg.Unit({.Unit = 3,
+                           .Manf = "KAVRA",
+                           .Prod = "VORQ",
+                           .Iden = 7,
+                           .Usts = 0x54,
+                           .ChanBytes = 2,
+                           .FullScale = 5000});
+        cfg.Chans(v, 0, 1, {.Csts = 0x54}).Chans(v, 1, 3, {.Csts = 0x44});
+        cfg.Chans(v, 64, 2, {.Csts = 0x54});
+        return cfg;
+    }
+
+    // The frames the driver sent since the journal was last cleared, on any bus.
+    static std::vector<nican::CanFrame> FramesSent() {
+        std::vector<nican::CanFrame> sent;
+        for (const nican::FrameRecord& f : nican::Frames()) {
+            if (f.Source == nican::FrameSource::Driver) sent.push_back(f.Frame);
+        }
+        return sent;
+    }
+
+    EmulatedIoModule analogue_{0, 5, EmulatedIoModule::Kind::Analogue};
+    EmulatedIoModule digital_{0, 6, EmulatedIoModule::Kind::Digital};
+    test::EmulatedCanopenNode node_{0, 7};
+    EmulatedCrate crate_{1, 0x21};
+};
+
+// Every ncWrite the back ends make goes through the CAN layer's count: over
+// requests that send NMT, SDO, remote requests, object writes and the crate's
+// status requests, the count moves by the journal's writes exactly (the scan's
+// steps are checked so below).
+TEST_F(CanUnitsWithNodeTest, TheCanLayerCountsEveryWrite) {
+    struct Step {
+        const char* Name;
+        int32_t Code, n, p, u, c, Data;
+    };
+    const Step steps[] = {
+        {"bring-up: NMT, SDO, remote requests", 128, 99, 99, 99, 99, 8},
+        {"a Trunvalex output: an object write", 52, 0, 0, 0, 9, 0x123},
+        {"the crate's command: an object write", 36, 0, 1, 2, 4, 0x10000},
+        {"a crate status: a status request frame", 40, 0, 1, 2, 9, 0},
+        {"a VORQ digital port: a remote request", 56, 0, 0, 3, 64, 0},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.Name);
+        nican::ClearJournal();
+        const uint64_t before = NIcanWritesMade;
+        Request(s.Code, 0, s.n, s.p, s.u, s.c, s.Data);
+        const size_t writes = test::CallsOf(nican::EntryPoint::Write).size();
+        EXPECT_GT(writes, 0u);
+        EXPECT_EQ(NIcanWritesMade - before, writes);
+    }
+}
+
+// Whole scan cycles, server cycle by server cycle as the client's wait runs
+// them: the CAN layer counts every write, and no cycle during which a frame
+// went out counts as idle. After an idle one the test moves the clock on by
+// the millisecond the client's wait would give away.
+TEST_F(CanUnitsWithNodeTest, NoStepThatSentAFrameCountsAsIdle) {
+    ASSERT_EQ(SystStat(8).Error, 0);
+    ASSERT_EQ(SystStatus & 0xFF, 8u);
+
+    std::set<uint32_t> identifiersSent;  // of frames sent during scan steps
+    int idleCycles = 0, cyclesWithFrames = 0;
+    for (int scan = 0; scan < 2; ++scan) {
+        SCOPED_TRACE(scan);
+        PutTargetAddr(RequMess, MessAddr{0, 99, 99, 99, 99});
+        PutFuncCode(RequMess, func::SystStat);
+        PutDataWord(RequMess, kSystStateScan);
+        uint32_t requestDone = 0, eventDone = 0, scanDone = 0, scriptDone = 0;
+        int cycles = 0;
+        for (; scanDone == 0 && cycles < 200000; ++cycles) {
+            nican::ClearJournal();
+            const uint64_t writesBefore = NIcanWritesMade;
+            ASSERT_EQ(ServerCycle(kCycleRequest | kCycleScanStart, &requestDone, &eventDone,
+                                  &scanDone, &scriptDone),
+                      0)
+                << cycles;
+            const std::vector<nican::CanFrame> sent = FramesSent();
+            ASSERT_EQ(NIcanWritesMade - writesBefore,
+                      test::CallsOf(nican::EntryPoint::Write).size())
+                << cycles;
+            if (!sent.empty()) {
+                ++cyclesWithFrames;
+                EXPECT_FALSE(ScanStepOnlyWaited()) << cycles;
+                EXPECT_FALSE(ServerCycleIdle()) << cycles;
+                for (const nican::CanFrame& f : sent) identifiersSent.insert(f.Identifier);
+            }
+            if (ServerCycleIdle()) {
+                ++idleCycles;
+                platform::AdvanceManualClock(1);
+            }
+        }
+        ASSERT_NE(scanDone, 0u) << "the scan cycle did not end";
+        EXPECT_EQ(GetFuncCode(RespMess), func::ReadAll);  // the scan-end notice
+    }
+    // The steps sent SYNC frames and the modules' and the crate's remote
+    // requests; the VORQ reads (the node's last frame) sent nothing.
+    EXPECT_EQ(identifiersSent,
+              (std::set<uint32_t>{0x080, 0x185, 0x285, 0x186, 0x121, 0x1A1, 0x221}));
+    EXPECT_GT(cyclesWithFrames, 0);
+    EXPECT_GT(idleCycles, 5000) << "the SYNC repeat's 5 s were not waited for";
 }
 
 TEST_F(CanUnitsTest, FailuresReachTheCallerWithTheirTexts) {

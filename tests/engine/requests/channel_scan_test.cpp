@@ -267,35 +267,56 @@ TEST_F(ChannelScanOnTheBus, ALongCycleRepeatsTheSyncEverySecondPassOfThePortSear
     EXPECT_EQ(test::DriverFrames(0).size(), 1u);
 }
 
-TEST_F(ChannelScanOnTheBus, ReadsThatFindNothingNewWaitOnlyWhileTheSyncRepeatWaitsForItsTime) {
-    test::EmulatedDevice bus0(0), bus1(1);
-    ASSERT_EQ(Scan(), 0);
-    ASSERT_EQ(Scan(), 0);  // channel 0 measured
-    // From here every read delivers channel 0 again, unchanged.
-    SetResult(BackEndFamily::Trunvalex, test::FTakeData, -(0 + 1));
+// The Trunvalex read's remote request, as the module's back end sends it.
+void SendRemoteRequest(int32_t, int32_t, int32_t p, int32_t, int32_t) {
+    EXPECT_EQ(CanRemoteRequest(p, 0x180, 8), 0);
+}
+
+// From the second step on every read delivers channel 0 again, unchanged. A
+// VORQ read takes the node's last frame and sends nothing; a Trunvalex read
+// sends its remote request first, which is work whatever the answer.
+TEST_F(ChannelScanOnTheBus, ReadsThatFindNothingNewWaitOnlyWhenSilentAndTheSyncRepeatWaitsForItsTime) {
     struct Case {
         const char* Name;
+        const char* Manf;
+        const char* Prod;
+        BackEndFamily Family;
         int32_t Wraps;    // full passes counted before the step
         int64_t Seconds;  // since the cycle start
         bool Waits;
     };
     const Case cases[] = {
-        {"fewer than two passes counted: each one brings the SYNC nearer", 0, 1, false},
-        {"two passes counted, 5 s not over: only time brings it", 2, 5, true},
-        {"5 s over: the passes bring it again", 0, 6, false},
+        {"fewer than two passes counted: each one brings the SYNC nearer", "KAVRA", "VORQ",
+         BackEndFamily::Vorq, 0, 1, false},
+        {"two passes counted, 5 s not over: only time brings it", "KAVRA", "VORQ",
+         BackEndFamily::Vorq, 2, 5, true},
+        {"5 s over: the passes bring it again", "KAVRA", "VORQ", BackEndFamily::Vorq, 0, 6, false},
+        {"a read that sent a frame is no wait", "Trunvalex", "XIO-A", BackEndFamily::Trunvalex, 2,
+         5, false},
     };
+    test::EmulatedDevice bus0(0), bus1(1);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
+        Unit(0, 0, 0, c.Manf, c.Prod, kReadyPeriodic);
+        ScanStartFlag = 1;
+        ASSERT_EQ(Scan(), 0);
+        SetResult(c.Family, test::FTakeData, 0);
+        ASSERT_EQ(Scan(), 0);  // channel 0 measured
+        SetResult(c.Family, test::FTakeData, -(0 + 1));
+        if (c.Family == BackEndFamily::Trunvalex) {
+            SetAction(c.Family, test::FTakeData, &SendRemoteRequest);
+        }
         CycleStartTime = platform::MonotonicMs() - 1000 * c.Seconds;
         nican::ClearJournal();
         for (size_t calls = Calls().size(); Calls().size() == calls;) {
             PortWrapCount = c.Wraps;
             ASSERT_EQ(Scan(), 0);
         }
-        EXPECT_TRUE(test::DriverFrames(0).empty());
+        EXPECT_EQ(test::DriverFrames(0).empty(), c.Family != BackEndFamily::Trunvalex);
         EXPECT_EQ(ScanStepOnlyWaited(), c.Waits);
     }
     // The step that sends the SYNC repeat never waits.
+    SetAction(BackEndFamily::Trunvalex, test::FTakeData, nullptr);
     CycleStartTime = platform::MonotonicMs() - 6000;
     PortWrapCount = 2;
     nican::ClearJournal();
