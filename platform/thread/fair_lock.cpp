@@ -1,6 +1,7 @@
 #include "platform/thread/fair_lock.h"
 
 #include <linux/futex.h>
+#include <sys/single_threaded.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -37,6 +38,40 @@ void FutexWakeAll(std::atomic<uint32_t>* word) {
 static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t));
 static_assert(std::atomic<uint32_t>::is_always_lock_free);
 
+// With one thread in the process nobody else can hold the lock or wait for it,
+// so the tickets move without locked instructions (as the C library's own
+// mutexes do); a thread created later sees the words as they were left.
+bool OnlyThread() {
+    return __libc_single_threaded != 0;
+}
+
+// Takes the next ticket and sleeps until it is served.
+void WaitForTurn(std::atomic<uint32_t>& nextTicket, std::atomic<uint32_t>& serving) {
+    if (OnlyThread()) {
+        nextTicket.store(nextTicket.load(std::memory_order_relaxed) + 1,
+                         std::memory_order_relaxed);
+        return;
+    }
+    // Both sides read the other's word after changing their own (seq_cst), so
+    // a waiter either sees its turn come or its unlocker sees it queued.
+    const uint32_t ticket = nextTicket.fetch_add(1);
+    for (uint32_t turn = serving.load(); turn != ticket; turn = serving.load()) {
+        FutexWait(&serving, turn);
+    }
+}
+
+// Serves the next ticket, waking the waiters if one has been taken.
+void ServeNextTicket(const std::atomic<uint32_t>& nextTicket, std::atomic<uint32_t>& serving) {
+    if (OnlyThread()) {
+        serving.store(serving.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        return;
+    }
+    const uint32_t next = serving.fetch_add(1) + 1;
+    // Every waiter wakes and checks its ticket; the one whose turn it is goes
+    // on, the others sleep again.
+    if (nextTicket.load() != next) FutexWakeAll(&serving);
+}
+
 }  // namespace
 
 FairLock::FairLock() {
@@ -62,12 +97,7 @@ void FairLock::lock() {
 #ifdef TAVRIN_TSAN_LOCK
     __tsan_mutex_pre_lock(this, 0);
 #endif
-    // Both sides read the other's word after changing their own (seq_cst), so
-    // a waiter either sees its turn come or its unlocker sees it queued.
-    const uint32_t ticket = nextTicket_.fetch_add(1);
-    for (uint32_t turn = serving_.load(); turn != ticket; turn = serving_.load()) {
-        FutexWait(&serving_, turn);
-    }
+    WaitForTurn(nextTicket_, serving_);
     owner_.store(self, std::memory_order_relaxed);
     depth_ = 1;
 #ifdef TAVRIN_TSAN_LOCK
@@ -81,10 +111,7 @@ void FairLock::unlock() {
     __tsan_mutex_pre_unlock(this, 0);
 #endif
     owner_.store(std::thread::id(), std::memory_order_relaxed);
-    const uint32_t next = serving_.fetch_add(1) + 1;
-    // Every waiter wakes and checks its ticket; the one whose turn it is goes
-    // on, the others sleep again.
-    if (nextTicket_.load() != next) FutexWakeAll(&serving_);
+    ServeNextTicket(nextTicket_, serving_);
 #ifdef TAVRIN_TSAN_LOCK
     __tsan_mutex_post_unlock(this, 0);
 #endif

@@ -5,7 +5,8 @@
 // waiter is never overtaken by a caller that came after it, not even by the
 // holder asking again right after it let go. The holder itself may lock again
 // without a ticket: re-entry neither queues nor deadlocks. Unheld, a lock and
-// an unlock cost one atomic read-modify-write and one atomic read each.
+// an unlock cost one atomic read-modify-write and one atomic read each; in a
+// process that has only one thread (no one to wait), plain reads and writes.
 #pragma once
 
 #include <atomic>

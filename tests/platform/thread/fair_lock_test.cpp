@@ -33,6 +33,9 @@ double ThreadCpuSeconds() {
 
 // Threads that queue one after the other are served in that order, and the
 // holder that asks again at once after letting go comes after all of them.
+// The first lock is taken while the process has one thread only (ctest runs
+// each case alone), so the lock taken without locked instructions is handed
+// on to threads started later.
 TEST(FairLock, QueuedThreadsAreServedInTheOrderTheyAsked) {
     constexpr int kThreads = 6;
     constexpr int kHolder = -1;
