@@ -1,5 +1,6 @@
 #include "engine/operations/dispatch.h"
 
+#include <algorithm>
 #include <span>
 
 #include "engine/model/address.h"
@@ -229,9 +230,16 @@ int CallClosNodeBackEnd(int32_t h, int32_t n) {
 
 void ReleaseOpenPorts() {
     if (HostSimulates()) return;
+    // The CAN families share their ports and so their release: each release
+    // runs once.
+    ReleaseFn done[4] = {};
+    int count = 0;
     for (BackEndFamily family : {BackEndFamily::Trunvalex, BackEndFamily::Vorq,
                                  BackEndFamily::Crate, BackEndFamily::Serial}) {
-        if (ReleaseFn release = FamilyOf(family).ReleasePorts) release();
+        const ReleaseFn release = FamilyOf(family).ReleasePorts;
+        if (release == nullptr || std::find(done, done + count, release) != done + count) continue;
+        release();
+        done[count++] = release;
     }
 }
 
