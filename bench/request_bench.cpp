@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <string>
 
 #include "engine/model/tables.h"
@@ -104,6 +105,38 @@ void BM_DataRequest(benchmark::State& state, int32_t code) {
 }
 BENCHMARK_CAPTURE(BM_DataRequest, ReadData, 60);
 BENCHMARK_CAPTURE(BM_DataRequest, TakeData, 56);
+
+// ReadData from several threads at once, once as the exports take the engine's
+// lock, once with every call made under a std::recursive_mutex of the bench's
+// own, so that the engine's lock is never contended: what a plain mutex gives.
+// items_per_second counts the requests of all threads together.
+template <bool kUnderPlainMutex>
+void BM_ReadDataThreads(benchmark::State& state) {
+    static std::recursive_mutex plain;
+    // The other threads wait for this one at the start of the loop.
+    if (state.thread_index() == 0) BringUpLargestSystem();
+    float value = 0;
+    for (auto _ : state) {
+        int32_t error = 0;
+        if constexpr (kUnderPlainMutex) {
+            const std::lock_guard<std::recursive_mutex> held(plain);
+            error = Request(60, 0, 0, 1, 7, 12, 0, &value);
+        } else {
+            error = Request(60, 0, 0, 1, 7, 12, 0, &value);
+        }
+        if (error != 0) {
+            state.SkipWithError("the request failed");
+            break;
+        }
+        benchmark::DoNotOptimize(value);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK_TEMPLATE(BM_ReadDataThreads, false)
+    ->Name("ReadDataThreads/EngineLock")->Threads(1)->Threads(4)->Threads(16)->UseRealTime();
+BENCHMARK_TEMPLATE(BM_ReadDataThreads, true)
+    ->Name("ReadDataThreads/UnderRecursiveMutex")->Threads(1)->Threads(4)->Threads(16)
+    ->UseRealTime();
 
 // One SystStat 76 request: a whole scan cycle, 2 x 16 x 64 channel reads.
 void BM_FullScan(benchmark::State& state) {

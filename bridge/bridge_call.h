@@ -1,25 +1,21 @@
-// What every script function does first: `const BridgeCall call;` takes the
-// bridge's one process-wide lock (its result cache and sender latch) for the
-// whole call; callers are served in the order they came. The bridge's lock is
-// always taken before the engine's, never after, so the two cannot deadlock.
+// What every script function does first: `const BridgeCall call;` holds the
+// engine's lock (LockEngine_D) for the whole call. So the engine requests of
+// one script function run back to back, without queuing again for each, and
+// the bridge's own state (its result cache and sender latch) is read and
+// written under the same lock. The lock is recursive: the exports the call
+// makes take it again without waiting.
 #pragma once
 
-#include <mutex>
-
-#include "platform/thread/fair_lock.h"
+#include "tavrin.h"
 
 namespace pexlow {
 
-tavrin::platform::FairLock& BridgeLock();
-
 class BridgeCall {
   public:
-    BridgeCall() : guard_(BridgeLock()) {}
+    BridgeCall() { LockEngine_D(); }
+    ~BridgeCall() { UnlockEngine_D(); }
     BridgeCall(const BridgeCall&) = delete;
     BridgeCall& operator=(const BridgeCall&) = delete;
-
-  private:
-    std::lock_guard<tavrin::platform::FairLock> guard_;
 };
 
 }  // namespace pexlow

@@ -4,9 +4,10 @@
 // list and returns an int. They are exported under their C++ names, which
 // encode the signature int(const DynVar&, DynVar&).
 //
-// Threads: each takes the bridge's one process-wide lock for its whole call,
-// then the engine's (tavrin.h), so calls from several threads run one at a
-// time, each lock serving its callers in the order they came.
+// Threads: each holds the engine's one process-wide lock (tavrin.h,
+// LockEngine_D) for its whole call, so calls from several threads run one at a
+// time, their engine requests back to back, and every wait is bounded as the
+// engine's exports' are.
 #pragma once
 
 #include "pvss_vars.h"

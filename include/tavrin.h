@@ -3,19 +3,24 @@
  *
  * Threads: the engine keeps one instance of its state per process, so every
  * export takes one process-wide lock for its whole call and calls from several
- * threads run one after the other, in the order they came: a call waits for
- * the calls that were already waiting when it came, no more. A call that
- * waits holds the lock while it waits, and every other thread's call waits
+ * threads run one after the other. The lock serves short calls as a plain
+ * mutex does, whoever asks first, and bounds every wait: once a call has
+ * waited longer than about 10 ms, it is served before any call that came after
+ * it, so a thread that repeats a call that waits keeps another thread's call
+ * out for about one of its waits, not for as long as it keeps asking. A call
+ * that waits holds the lock while it waits, and every other thread's call waits
  * with it: the client's wait for its reply (SetGetByAddress_D runs server
  * cycles until the reply is there or its time-out, more than half the host
  * time-out, has passed: a SystStat 76 on a system that is down waits that
  * long), a debug screen waiting for its key, a script's or a driver's pause.
- * The snapshot reads ScanChan and
- * GrupChan read the reply of the process's last request: a host whose threads
- * use them makes the ReadAll and its reads under a lock of its own. Likewise
- * the address list of ListAddressesByBroadName_D, which GetAddressFromList_D
- * reads, is one list for the whole process: a threaded host makes the listing
- * and its reads under a lock of its own. */
+ * A caller whose several calls belong together (the bridge's script
+ * functions) holds the lock across them with LockEngine_D and UnlockEngine_D.
+ * The snapshot reads ScanChan and GrupChan read the reply of the process's
+ * last request: a host whose threads use them makes the ReadAll and its reads
+ * inside one LockEngine_D pair. Likewise the address list of
+ * ListAddressesByBroadName_D, which GetAddressFromList_D reads, is one list for
+ * the whole process: a threaded host makes the listing and its reads inside
+ * one pair. */
 #ifndef TAVRIN_H
 #define TAVRIN_H
 
@@ -30,6 +35,15 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
+
+/* Takes the engine's lock for the calling thread, as every export does for its
+ * own call, and keeps it until the matching UnlockEngine_D: the exports this
+ * thread calls meanwhile go on without waiting, and other threads' calls wait.
+ * Nested pairs are counted. Returns 0. */
+TAVRIN_EXPORT int32_t LockEngine_D(void);
+/* Lets go of one LockEngine_D of the calling thread. Returns 0, or 1 (and does
+ * nothing) when the calling thread does not hold the lock. */
+TAVRIN_EXPORT int32_t UnlockEngine_D(void);
 
 /* Size of the text buffer a caller passes to the text exports: 123 characters
  * and the terminating zero. The texts are cut to fit; none of the error and

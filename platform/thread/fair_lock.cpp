@@ -3,9 +3,8 @@
 #include <linux/futex.h>
 #include <sys/single_threaded.h>
 #include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
-
-#include <climits>
 
 // ThreadSanitizer sees the atomics; the annotations also make it treat the
 // lock as a mutex (lock-order and double-unlock reports).
@@ -23,6 +22,24 @@
 namespace tavrin::platform {
 namespace {
 
+// The bits of the lock word.
+constexpr uint32_t kLocked = 1;  // someone holds the lock (or it is being handed over)
+constexpr uint32_t kQueued = 2;  // the queue of sleepers is not empty
+constexpr uint32_t kWoken = 4;   // a sleeper was woken and has not yet taken the lock or slept again
+
+// About a few microseconds of polling before a caller goes to sleep: enough to
+// catch a critical section of a few hundred nanoseconds ending, far too short
+// to matter beside a wait of the engine's.
+constexpr int kSpins = 100;
+
+// What a sleeper's word says when it is woken.
+constexpr uint32_t kAsleep = 0;
+constexpr uint32_t kCompete = 1;   // the lock was let go: try for it again
+constexpr uint32_t kHandedOver = 2;  // the lock is yours
+
+constexpr int64_t kBoundNs =
+    std::chrono::duration_cast<std::chrono::nanoseconds>(FairLock::kServeInTurnAfter).count();
+
 // Sleeps while *word still holds `seen`; returns at once when it no longer
 // does, on a wake-up and on a signal.
 void FutexWait(std::atomic<uint32_t>* word, uint32_t seen) {
@@ -30,49 +47,49 @@ void FutexWait(std::atomic<uint32_t>* word, uint32_t seen) {
             nullptr, 0);
 }
 
-void FutexWakeAll(std::atomic<uint32_t>* word) {
-    syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr,
-            nullptr, 0);
+// Wakes the one thread sleeping on *word. The sleeper may already have seen
+// its word change and returned, so this can reach a later sleeper that reuses
+// the address on its stack; every wait here rechecks its word, so such a
+// wake-up only costs that sleeper one more look.
+void FutexWakeOne(std::atomic<uint32_t>* word) {
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr,
+            0);
 }
 
 static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t));
 static_assert(std::atomic<uint32_t>::is_always_lock_free);
 
 // With one thread in the process nobody else can hold the lock or wait for it,
-// so the tickets move without locked instructions (as the C library's own
-// mutexes do); a thread created later sees the words as they were left.
+// so the word moves without locked instructions (as the C library's own
+// mutexes do); a thread created later sees the word as it was left.
 bool OnlyThread() {
     return __libc_single_threaded != 0;
 }
 
-// Takes the next ticket and sleeps until it is served.
-void WaitForTurn(std::atomic<uint32_t>& nextTicket, std::atomic<uint32_t>& serving) {
-    if (OnlyThread()) {
-        nextTicket.store(nextTicket.load(std::memory_order_relaxed) + 1,
-                         std::memory_order_relaxed);
-        return;
-    }
-    // Both sides read the other's word after changing their own (seq_cst), so
-    // a waiter either sees its turn come or its unlocker sees it queued.
-    const uint32_t ticket = nextTicket.fetch_add(1);
-    for (uint32_t turn = serving.load(); turn != ticket; turn = serving.load()) {
-        FutexWait(&serving, turn);
-    }
+// The waiting bound is real time, whatever clock the engine runs on. The
+// coarse clock costs a memory read; its few milliseconds of resolution are
+// well inside the bound.
+int64_t CoarseNowNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
 }
 
-// Serves the next ticket, waking the waiters if one has been taken.
-void ServeNextTicket(const std::atomic<uint32_t>& nextTicket, std::atomic<uint32_t>& serving) {
-    if (OnlyThread()) {
-        serving.store(serving.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-        return;
-    }
-    const uint32_t next = serving.fetch_add(1) + 1;
-    // Every waiter wakes and checks its ticket; the one whose turn it is goes
-    // on, the others sleep again.
-    if (nextTicket.load() != next) FutexWakeAll(&serving);
+void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
 }
 
 }  // namespace
+
+struct FairLock::Sleeper {
+    std::atomic<uint32_t> word{kAsleep};  // futex word: kAsleep until woken
+    int64_t sinceNs = 0;                  // when its thread first had to sleep
+    Sleeper* next = nullptr;
+};
 
 FairLock::FairLock() {
 #ifdef TAVRIN_TSAN_LOCK
@@ -97,12 +114,78 @@ void FairLock::lock() {
 #ifdef TAVRIN_TSAN_LOCK
     __tsan_mutex_pre_lock(this, 0);
 #endif
-    WaitForTurn(nextTicket_, serving_);
+    if (OnlyThread()) {
+        state_.store(state_.load(std::memory_order_relaxed) | kLocked, std::memory_order_relaxed);
+    } else {
+        uint32_t s = state_.load(std::memory_order_relaxed);
+        if ((s & kLocked) != 0 ||
+            !state_.compare_exchange_strong(s, s | kLocked, std::memory_order_acquire,
+                                            std::memory_order_relaxed)) {
+            LockContended();
+        }
+    }
     owner_.store(self, std::memory_order_relaxed);
     depth_ = 1;
 #ifdef TAVRIN_TSAN_LOCK
     __tsan_mutex_post_lock(this, 0, 0);
 #endif
+}
+
+// Spins briefly, then sleeps in the queue until an unlock wakes this thread to
+// compete again or hands it the lock.
+void FairLock::LockContended() {
+    bool woken = false;  // woken from the queue: the kWoken bit is this thread's to clear
+    int64_t sinceNs = 0;
+    for (;;) {
+        for (int spin = 0; spin < kSpins; ++spin) {
+            uint32_t s = state_.load(std::memory_order_relaxed);
+            if ((s & kLocked) == 0) {
+                const uint32_t taken = (s | kLocked) & ~(woken ? kWoken : 0u);
+                if (state_.compare_exchange_weak(s, taken, std::memory_order_acquire,
+                                                 std::memory_order_relaxed)) {
+                    return;
+                }
+                continue;
+            }
+            CpuRelax();
+        }
+
+        Sleeper me;
+        {
+            const std::lock_guard<std::mutex> queue(queueMutex_);
+            uint32_t s = state_.load(std::memory_order_relaxed);
+            bool queued = false;
+            while ((s & kLocked) != 0) {
+                const uint32_t marked = (s | kQueued) & ~(woken ? kWoken : 0u);
+                if (state_.compare_exchange_weak(s, marked, std::memory_order_relaxed,
+                                                 std::memory_order_relaxed)) {
+                    queued = true;
+                    break;
+                }
+            }
+            if (!queued) continue;  // let go meanwhile: try for it again
+            if (sinceNs == 0) sinceNs = CoarseNowNs();
+            me.sinceNs = sinceNs;
+            if (woken) {
+                // It was the oldest sleeper when it was woken: back to the front.
+                me.next = head_;
+                head_ = &me;
+                if (tail_ == nullptr) tail_ = &me;
+            } else {
+                (tail_ != nullptr ? tail_->next : head_) = &me;
+                tail_ = &me;
+            }
+            headSinceNs_.store(head_->sinceNs, std::memory_order_relaxed);
+            queued_.fetch_add(1, std::memory_order_relaxed);
+            woken = false;
+        }
+        uint32_t word;
+        while ((word = me.word.load(std::memory_order_acquire)) == kAsleep) {
+            FutexWait(&me.word, kAsleep);
+        }
+        if (word == kHandedOver) return;
+        woken = true;
+    }
 }
 
 void FairLock::unlock() {
@@ -111,16 +194,70 @@ void FairLock::unlock() {
     __tsan_mutex_pre_unlock(this, 0);
 #endif
     owner_.store(std::thread::id(), std::memory_order_relaxed);
-    ServeNextTicket(nextTicket_, serving_);
+    if (OnlyThread()) {
+        state_.store(state_.load(std::memory_order_relaxed) & ~kLocked, std::memory_order_relaxed);
+    } else {
+        uint32_t s = kLocked;
+        if (!state_.compare_exchange_strong(s, 0, std::memory_order_release,
+                                            std::memory_order_relaxed)) {
+            UnlockContended(s);
+        }
+    }
 #ifdef TAVRIN_TSAN_LOCK
     __tsan_mutex_post_unlock(this, 0);
 #endif
 }
 
+// Hands the lock to the head sleeper once it has waited past the bound; else
+// lets go, waking the head unless a woken sleeper is already on its way.
+void FairLock::UnlockContended(uint32_t s) {
+    for (;;) {
+        const bool queued = (s & kQueued) != 0;
+        const bool handOver = queued && HeadWaitedPastBound();
+        if (handOver || (queued && (s & kWoken) == 0)) break;
+        if (state_.compare_exchange_weak(s, s & ~kLocked, std::memory_order_release,
+                                         std::memory_order_relaxed)) {
+            return;
+        }
+    }
+    Sleeper* next = nullptr;
+    {
+        // Only the holder takes sleepers off the queue, so it is not empty.
+        const std::lock_guard<std::mutex> queue(queueMutex_);
+        const bool handOver = HeadWaitedPastBound();
+        next = PopHead();
+        s = state_.load(std::memory_order_relaxed);
+        uint32_t after = 0;
+        do {
+            after = head_ != nullptr ? s : s & ~kQueued;
+            if (!handOver) after = (after & ~kLocked) | kWoken;
+        } while (!state_.compare_exchange_weak(s, after, std::memory_order_release,
+                                               std::memory_order_relaxed));
+        next->word.store(handOver ? kHandedOver : kCompete, std::memory_order_release);
+    }
+    FutexWakeOne(&next->word);
+}
+
+bool FairLock::HeadWaitedPastBound() const {
+    const int64_t since = headSinceNs_.load(std::memory_order_relaxed);
+    return since != 0 && CoarseNowNs() - since > kBoundNs;
+}
+
+FairLock::Sleeper* FairLock::PopHead() {
+    Sleeper* first = head_;
+    head_ = first->next;
+    if (head_ == nullptr) tail_ = nullptr;
+    headSinceNs_.store(head_ != nullptr ? head_->sinceNs : 0, std::memory_order_relaxed);
+    queued_.fetch_sub(1, std::memory_order_relaxed);
+    return first;
+}
+
+bool FairLock::HeldByThisThread() const {
+    return owner_.load(std::memory_order_relaxed) == std::this_thread::get_id();
+}
+
 uint32_t FairLock::Waiters() const {
-    const uint32_t served = serving_.load();  // first: a ticket is taken before it is served
-    const uint32_t queued = nextTicket_.load() - served;
-    return queued > 0 ? queued - 1 : 0;
+    return queued_.load(std::memory_order_relaxed);
 }
 
 }  // namespace tavrin::platform

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <initializer_list>
 #include <thread>
 #include <vector>
 
@@ -32,7 +33,7 @@ double SecondsSince(Clock::time_point start) {
 
 // A simulated host with host time-out 1 s, whose system stays down (InitHost
 // only): SystStat 76 waits out the client's 1 s and times out.
-class ServedInTurn : public TempDirTest, public ::testing::WithParamInterface<int> {
+class WaitingSystem : public TempDirTest {
   protected:
     void SetUp() override {
         TempDirTest::SetUp();
@@ -54,8 +55,17 @@ class ServedInTurn : public TempDirTest, public ::testing::WithParamInterface<in
         return host_.Call("SetGetByAddress_C", in, out);
     }
 
+    // One script function call with seven request words; returns its result.
+    int BridgeRun(const char* name, std::initializer_list<int32_t> words) const {
+        DynVar in, out;
+        AddInts(in, words);
+        return host_.Call(name, in, out);
+    }
+
     BridgeHost host_;
 };
+
+class ServedInTurn : public WaitingSystem, public ::testing::WithParamInterface<int> {};
 
 TEST_P(ServedInTurn, NoCallWaitsLongerThanOneWaitPerWaiterAhead) {
     const int waiters = GetParam();
@@ -106,6 +116,86 @@ TEST_P(ServedInTurn, NoCallWaitsLongerThanOneWaitPerWaiterAhead) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Waiters, ServedInTurn, ::testing::Values(1, 2));
+
+// A script function that makes many engine requests is one turn at the engine:
+// beside a thread repeating a request that waits and one reading a channel
+// over and over, a run of 32 requests and one of 16 group members, started
+// together, each end within about one wait, and a call started just after
+// them within about two.
+TEST_F(WaitingSystem, AScriptFunctionIsOneTurnAtTheEngine) {
+    Clock::time_point start = Clock::now();
+    ASSERT_EQ(WaitingScan(), kClientTimeout);
+    const double oneWait = SecondsSince(start);
+
+    std::atomic<bool> callersDone{false};
+    std::thread waiter([&] {
+        for (int i = 0; i < kMaxWaits && !callersDone; ++i) WaitingScan();
+    });
+    std::thread reader([&] {
+        while (!callersDone) host_.EngineRequest(0, 0, 0, 0, 0, kReadStat);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // inside its wait
+
+    struct Caller {
+        const char* name;
+        std::initializer_list<int32_t> words;
+        double took = 0;
+        int result = 0;
+    };
+    Caller callers[] = {{"SetGet32data", {0, 0, 0, 0, 0, kReadStat, 0}},
+                        {"GetGroup16data", {0, 0, 0, 0, 0, kReadStat, 0, 0, 10}},
+                        {"SetGetByAddress_C", {0, 0, 0, 0, 0, kReadStat, 0}}};
+    std::vector<std::thread> threads;
+    for (Caller& c : callers) {
+        if (&c == &callers[2]) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        threads.emplace_back([this, &c] {
+            const Clock::time_point t = Clock::now();
+            c.result = BridgeRun(c.name, c.words);
+            c.took = SecondsSince(t);
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    callersDone = true;
+    waiter.join();
+    reader.join();
+
+    for (const Caller& c : callers) {
+        const int waits = &c == &callers[2] ? 2 : 1;
+        EXPECT_LT(c.took, waits * oneWait + kSlackSec) << c.name << ", one wait " << oneWait;
+        EXPECT_EQ(c.result, 1) << c.name;
+    }
+}
+
+// LockEngine_D keeps other threads' calls out until its UnlockEngine_D, and a
+// thread that does not hold the lock cannot let it go.
+TEST_F(WaitingSystem, TheEngineLockHeldAcrossCalls) {
+    using LockFn = int32_t (*)();
+    auto lockEngine = reinterpret_cast<LockFn>(host_.Symbol("LockEngine_D"));
+    auto unlockEngine = reinterpret_cast<LockFn>(host_.Symbol("UnlockEngine_D"));
+    ASSERT_NE(lockEngine, nullptr);
+    ASSERT_NE(unlockEngine, nullptr);
+    EXPECT_EQ(unlockEngine(), 1);
+
+    ASSERT_EQ(lockEngine(), 0);
+    ASSERT_EQ(lockEngine(), 0);  // nested
+    std::atomic<bool> otherDone{false};
+    int32_t otherUnlock = -1;
+    std::thread other([&] {
+        otherUnlock = unlockEngine();
+        host_.EngineRequest(0, 0, 0, 0, 0, kReadStat);
+        otherDone = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(otherDone);
+    EXPECT_EQ(unlockEngine(), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(otherDone) << "let in after the inner unlock";
+    EXPECT_EQ(unlockEngine(), 0);
+    other.join();
+    EXPECT_TRUE(otherDone);
+    EXPECT_EQ(otherUnlock, 1);
+    EXPECT_EQ(unlockEngine(), 1);
+}
 
 }  // namespace
 }  // namespace tavrin::test

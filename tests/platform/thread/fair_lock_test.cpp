@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <future>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -31,12 +34,12 @@ double ThreadCpuSeconds() {
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
-// Threads that queue one after the other are served in that order, and the
-// holder that asks again at once after letting go comes after all of them.
-// The first lock is taken while the process has one thread only (ctest runs
-// each case alone), so the lock taken without locked instructions is handed
-// on to threads started later.
-TEST(FairLock, QueuedThreadsAreServedInTheOrderTheyAsked) {
+// Threads that have slept longer than the bound are served in the order they
+// went to sleep, and the holder that asks again at once after letting go comes
+// after all of them. The first lock is taken while the process has one thread
+// only (ctest runs each case alone), so the lock taken without locked
+// instructions is handed on to threads started later.
+TEST(FairLock, SleepersPastTheBoundAreServedInTheOrderTheySlept) {
     constexpr int kThreads = 6;
     constexpr int kHolder = -1;
     FairLock lock;
@@ -50,6 +53,7 @@ TEST(FairLock, QueuedThreadsAreServedInTheOrderTheyAsked) {
         });
         ASSERT_TRUE(WaitForWaiters(lock, static_cast<uint32_t>(i + 1))) << "thread " << i;
     }
+    std::this_thread::sleep_for(3 * FairLock::kServeInTurnAfter);
     lock.unlock();
     lock.lock();
     served.push_back(kHolder);
@@ -57,6 +61,89 @@ TEST(FairLock, QueuedThreadsAreServedInTheOrderTheyAsked) {
     for (std::thread& t : threads) t.join();
     EXPECT_EQ(served, (std::vector<int>{0, 1, 2, 3, 4, 5, kHolder}));
     EXPECT_EQ(lock.Waiters(), 0u);
+}
+
+// How often the kernel has switched the thread out because it waited.
+long VoluntarySwitches(pid_t tid) {
+    std::ifstream status("/proc/self/task/" + std::to_string(tid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
+    }
+    return -1;
+}
+
+// With eight threads asleep in the queue, each unlock lets exactly one of them
+// leave its wait: the others are not woken only to sleep again.
+TEST(FairLock, AnUnlockWakesOneSleeper) {
+    constexpr int kThreads = 8;
+    FairLock lock;
+    std::atomic<int> entered{0}, released{0};
+    std::vector<std::atomic<pid_t>> tids(kThreads);
+    std::vector<std::thread> threads;
+    lock.lock();
+    for (int i = 0; i < kThreads; ++i) {
+        threads.emplace_back([&, i] {
+            tids[i] = gettid();
+            const std::lock_guard<FairLock> turn(lock);
+            const int me = ++entered;
+            while (released.load() < me) std::this_thread::sleep_for(1ms);
+        });
+    }
+    ASSERT_TRUE(WaitForWaiters(lock, kThreads));
+    std::this_thread::sleep_for(20ms);  // every sleeper settled in its wait
+
+    for (int round = 1; round <= 3; ++round) {
+        std::vector<long> before;
+        for (const auto& tid : tids) before.push_back(VoluntarySwitches(tid));
+        if (round == 1) {
+            lock.unlock();
+        } else {
+            released = round - 1;  // the holder lets go
+        }
+        std::this_thread::sleep_for(100ms);
+        EXPECT_EQ(entered.load(), round);
+        int woken = 0;
+        for (int i = 0; i < kThreads; ++i) {
+            if (VoluntarySwitches(tids[i]) != before[i]) ++woken;
+        }
+        // The thread that left its wait now holds the lock; so did the one
+        // that let go, unless it is the first round's main thread.
+        EXPECT_LE(woken, round == 1 ? 1 : 2) << "round " << round;
+        EXPECT_EQ(lock.Waiters(), static_cast<uint32_t>(kThreads - round));
+    }
+    released = kThreads;
+    for (std::thread& t : threads) t.join();
+}
+
+// A thread that holds the lock for long, lets go and asks again at once keeps
+// a waiting thread out for about one of its holds, however often it repeats;
+// two such threads for about two.
+TEST(FairLock, AWaitIsBoundedByOneHoldPerRepeatingHolder) {
+    constexpr auto kHold = 200ms;
+    constexpr int kMaxHolds = 8;  // so that an unfair lock ends the case too
+    for (int repeaters = 1; repeaters <= 2; ++repeaters) {
+        FairLock lock;
+        std::atomic<bool> waiterDone{false};
+        std::vector<std::thread> threads;
+        for (int r = 0; r < repeaters; ++r) {
+            threads.emplace_back([&] {
+                for (int i = 0; i < kMaxHolds && !waiterDone; ++i) {
+                    const std::lock_guard<FairLock> turn(lock);
+                    std::this_thread::sleep_for(kHold);
+                }
+            });
+        }
+        std::this_thread::sleep_for(kHold / 2);
+        const auto start = std::chrono::steady_clock::now();
+        {
+            const std::lock_guard<FairLock> turn(lock);
+            waiterDone = true;
+        }
+        const auto waited = std::chrono::steady_clock::now() - start;
+        for (std::thread& t : threads) t.join();
+        EXPECT_LT(waited, repeaters * kHold + 150ms) << repeaters << " repeating holders";
+    }
 }
 
 // The holder locks again without queuing behind a waiter (no deadlock), and
