@@ -63,6 +63,39 @@ TEST(FairLock, SleepersPastTheBoundAreServedInTheOrderTheySlept) {
     EXPECT_EQ(lock.Waiters(), 0u);
 }
 
+// Sixteen threads taking the lock over and over, some of them re-entering and
+// some holding it long enough to make the others sleep: no two are ever inside
+// at once, no increment is lost, and nobody is left asleep (a lost wake-up
+// would hang the case).
+TEST(FairLock, ManyThreadsNeverOverlap) {
+    constexpr int kThreads = 16, kRounds = 20000;
+    FairLock lock;
+    long counter = 0;  // guarded by the lock only
+    std::atomic<int> inside{0};
+    std::atomic<bool> overlapped{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kRounds; ++i) {
+                const std::lock_guard<FairLock> turn(lock);
+                if (inside.fetch_add(1) != 0) overlapped = true;
+                if (t % 4 == 0) {
+                    const std::lock_guard<FairLock> again(lock);
+                    ++counter;
+                } else {
+                    ++counter;
+                }
+                if (i % 2000 == 0) std::this_thread::sleep_for(1ms);
+                inside.fetch_sub(1);
+            }
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    EXPECT_FALSE(overlapped);
+    EXPECT_EQ(counter, static_cast<long>(kThreads) * kRounds);
+    EXPECT_EQ(lock.Waiters(), 0u);
+}
+
 // How often the kernel has switched the thread out because it waited.
 long VoluntarySwitches(pid_t tid) {
     std::ifstream status("/proc/self/task/" + std::to_string(tid) + "/status");
