@@ -1,11 +1,16 @@
-// The engine's lock (FairLock) side by side with std::recursive_mutex, each
-// guarding the same short critical section (about as long as a request's own
-// work on the simulator) from 1, 4 and 16 threads at once. items_per_second
-// counts the critical sections of all threads together.
+// The engine's lock (FairLock) side by side with std::recursive_mutex:
+//   Contended: the same short critical section (about as long as a request's
+//     own work on the simulator) from 1, 4 and 16 threads at once;
+//     items_per_second counts the critical sections of all threads together.
+//   LongHolds: 8 threads, each holding the lock for 200 us of sleep (a request
+//     that waits for its device); the CPU column is what the waiting costs per
+//     hold, all threads together.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <thread>
 
 #include "platform/thread/fair_lock.h"
 
@@ -33,6 +38,20 @@ BENCHMARK_TEMPLATE(BM_Contended, tavrin::platform::FairLock)
     ->Name("Contended/FairLock")->Threads(1)->Threads(4)->Threads(16)->UseRealTime();
 BENCHMARK_TEMPLATE(BM_Contended, std::recursive_mutex)
     ->Name("Contended/recursive_mutex")->Threads(1)->Threads(4)->Threads(16)->UseRealTime();
+
+template <typename Lock>
+void BM_LongHolds(benchmark::State& state) {
+    static Lock lock;
+    for (auto _ : state) {
+        const std::lock_guard<Lock> held(lock);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK_TEMPLATE(BM_LongHolds, tavrin::platform::FairLock)
+    ->Name("LongHolds/FairLock")->Threads(8)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(BM_LongHolds, std::recursive_mutex)
+    ->Name("LongHolds/recursive_mutex")->Threads(8)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
