@@ -44,9 +44,9 @@ class FairLock {
     // Threads asleep in the queue right now (for tests that line up waiters).
     uint32_t Waiters() const;
 
+  private:
     struct Sleeper;  // one queued thread; lives on that thread's stack
 
-  private:
     void LockContended();
     void UnlockContended(uint32_t state);
     bool HeadWaitedPastBound() const;
