@@ -1,4 +1,4 @@
-// Calls are served in the order they came, on the real clock: while threads
+// Every wait is bounded, on the real clock: while threads
 // repeat a request that waits out the client's time-out (SystStat 76 on a
 // system that is down), other threads' calls of the engine and of the bridge
 // each wait for no more than one such wait per waiting thread, not for as
