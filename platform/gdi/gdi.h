@@ -48,7 +48,7 @@ enum class MessageKind : uint8_t {
     ButtonUp,
     KeyDown,  // Key: code of the unshifted key (below); keys without one never arrive
     KeyUp,    // Key: the code its key went down with
-    Other,  // any other input (other mouse buttons): no meaning to the toolkit
+    Other,    // any other input (other mouse buttons): no meaning to the toolkit
 };
 
 struct Message {

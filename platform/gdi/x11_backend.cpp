@@ -12,10 +12,11 @@
 // key: a press gives the key its code, and its auto-repeats and its release
 // carry that code whatever the layout or Num Lock have become meanwhile. A
 // press of a key already down is an auto-repeat and is marked so. When one of
-// the windows loses the keyboard focus, every key still down is released
-// there, since its own release will go elsewhere; a release of a key that is
-// not down (already released so, or pressed before the window had the focus)
-// does not arrive.
+// the windows loses the keyboard focus (also when the pointer leaves it under
+// a pointer-root focus, which the server reports as no focus change), every
+// key still down in it is released there, since its own release will go
+// elsewhere; a release of a key that is not down (released so already, or
+// pressed before the window had the focus) does not arrive.
 #include "platform/gdi/backend.h"
 
 // The X headers come after ours: they define macros (None, Status, ...) that
@@ -156,7 +157,7 @@ class X11Backend final : public Backend {
         attrs.border_pixel = 0;
         attrs.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
                            ButtonReleaseMask | PointerMotionMask | StructureNotifyMask |
-                           FocusChangeMask;
+                           FocusChangeMask | LeaveWindowMask;
         Window id =
             XCreateWindow(dpy_, RootWindow(dpy_, screen_), Coord(x), Coord(y), Extent(width),
                           Extent(height), 0, CopyFromParent, InputOutput, CopyFromParent,
@@ -197,6 +198,7 @@ class X11Backend final : public Backend {
         // Keys down in a window that is gone have nowhere to be released.
         for (KeyDownRec& k : keys_)
             if (k.Window == window) k = {};
+        if (focusWin_ == window) focusWin_ = 0;
         if (dpy_) {
             if (it->second.Draw) XftDrawDestroy(it->second.Draw);
             if (!lost_) {
@@ -478,6 +480,7 @@ class X11Backend final : public Backend {
         wins_.clear();
         byId_.clear();
         keys_ = {};
+        focusWin_ = 0;
         pixels_.clear();
         fonts_.clear();
         colours_.clear();
@@ -670,9 +673,9 @@ class X11Backend final : public Backend {
         if (k.Down) ReleaseKey(k);
     }
 
-    void ReleaseKeysDown() {
+    void ReleaseKeysDown(WindowHandle window) {
         for (KeyDownRec& k : keys_)
-            if (k.Down) ReleaseKey(k);
+            if (k.Down && k.Window == window) ReleaseKey(k);
     }
 
     // The release goes where the press went, with the press's code.
@@ -700,12 +703,24 @@ class X11Backend final : public Backend {
             case KeyRelease:
                 KeyReleased(ev.xkey);
                 break;
+            case FocusIn:
+                // The focus set on the window itself, not the pointer-root
+                // focus that follows the pointer into it.
+                if (ev.xfocus.detail != NotifyPointer) focusWin_ = window;
+                break;
             case FocusOut:
-                // An inferior window taking the focus leaves the keys here;
-                // the toolkit's windows have none, so every other way out
-                // (another window, the pointer leaving under a pointer-root
-                // focus, a keyboard grab) takes the keys' releases away.
-                if (ev.xfocus.detail != NotifyInferior) ReleaseKeysDown();
+                // Every way out but to an inferior window (the toolkit's
+                // windows have none): another window, a keyboard grab.
+                if (ev.xfocus.detail == NotifyInferior) break;
+                if (focusWin_ == window) focusWin_ = 0;
+                ReleaseKeysDown(window);
+                break;
+            case LeaveNotify:
+                // Under a pointer-root focus the keys follow the pointer out,
+                // and the server tells no focus change.
+                if (ev.xcrossing.mode != NotifyGrab && ev.xcrossing.detail != NotifyInferior &&
+                    focusWin_ != window)
+                    ReleaseKeysDown(window);
                 break;
             case ButtonPress:
             case ButtonRelease: {
@@ -738,6 +753,7 @@ class X11Backend final : public Backend {
     std::unordered_map<WindowHandle, NativeWin> wins_;
     std::unordered_map<Window, WindowHandle> byId_;
     std::array<KeyDownRec, 256> keys_{};  // by X keycode (8 to 255)
+    WindowHandle focusWin_ = 0;           // the window the focus was set on
     std::unordered_map<uint32_t, unsigned long> pixels_;
     std::unordered_map<ObjectHandle, FontRec> fonts_;
     std::unordered_map<uint32_t, XftColor> colours_;
