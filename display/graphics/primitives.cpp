@@ -135,9 +135,10 @@ class LineKeys {
             *quit = true;
             return true;
         }
-        ++TypeAhead.pumping;
+        const int32_t outer = TypeAhead.pumping;
+        TypeAhead.pumping = outer + 1;
         gdi::DispatchMessage(m);
-        --TypeAhead.pumping;
+        TypeAhead.pumping = outer;
         return true;
     }
 };
