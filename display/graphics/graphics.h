@@ -165,15 +165,16 @@ void GrphBevelFrame(int32_t x, int32_t y, int32_t w, int32_t h, int32_t colour1,
 // Reads up to 80 characters with echo and Backspace; out receives them
 // (81 bytes). Returns the length. Every key pressed is entered once, in the
 // order the keys went down, however fast they come; auto-repeats of a held key
-// are not; keys typed beyond the end of the line begin the next one, keys still
-// down when it ends are not entered.
+// are not. Keys that went down beyond the end of the line begin the next one,
+// whenever they come up, unless another pump takes their release first.
 int32_t GrphInputLine(int32_t x, int32_t y, int32_t eraseColour, char* out);
 // Forgets the keys typed ahead of the line editor.
 void ResetInputLineState();
-
-// True from the key-down of the key with this code until its key-up, as the
-// window procedure has taken them.
-bool GrphKeyHeld(int32_t code);
+// The window procedure hands the line editor every key that goes down (not
+// its auto-repeats) with its character, and every key that comes up, whichever
+// pump brought them; the editor keeps those that come while it pumps.
+void GrphTypeAheadKeyDown(platform::gdi::WindowHandle window, int32_t vkey, int32_t ch);
+void GrphTypeAheadKeyUp(int32_t vkey);
 // True while the current window exists: what a wait needs to end.
 bool GrphCurrentWindowLive();
 // Gives the processor away briefly inside the toolkit's polling loops.

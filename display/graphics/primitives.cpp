@@ -59,11 +59,13 @@ void TextThen(int32_t x, int32_t y, const char* text, Wait wait) {
     cur.textX = Sat32(int64_t{cur.textX} + width);
 }
 
-// Keys the line editor has taken from the queue, in the order they went down.
-// A key is entered once it, or a key pressed after it, has been released, so
-// keys that overlap keep their order. Keys wait here while an echo paints;
-// those typed beyond the end of a line start the next one, those still down
-// when a line ends are dropped.
+// Keys the line editor has taken, in the order they went down. A key joins
+// when it goes down while the editor pumps, and is entered once it, or a key
+// that went down after it, has been released in the editor, so keys that
+// overlap keep their order. Keys wait here while an echo paints; those that
+// went down beyond the end of a line start the next one, whenever they come
+// up. A key whose release another pump takes (the program pumping between
+// two lines) is used up by that pump, as the keys it sees go down are.
 struct TypedKey {
     gdi::WindowHandle window;
     int32_t vkey;
@@ -74,6 +76,7 @@ struct TypeAheadRec {
     TypedKey key[kTypeAheadKeys];
     int32_t head, count;  // a ring
     int32_t released;     // the first `released` keys may be entered
+    int32_t pumping;      // the editor's dispatches under way (pumps nest)
 };
 TypeAheadRec TypeAhead;
 
@@ -81,11 +84,15 @@ TypedKey& TypeAheadAt(int32_t i) {
     return TypeAhead.key[(TypeAhead.head + i) % kTypeAheadKeys];
 }
 
+void TypeAheadRemove(int32_t i) {
+    for (; i + 1 < TypeAhead.count; ++i) TypeAheadAt(i) = TypeAheadAt(i + 1);
+    --TypeAhead.count;
+}
+
 // The line editor's own pump: every message goes through the window
-// procedure as in the toolkit's pumps, and each key it brings is noted, so
-// none is lost to a later one while the editor waits for a key or a paint.
-// Auto-repeats of a key already down (also one that went down before the
-// line began) are not keys.
+// procedure as in the toolkit's pumps, which hands the keys to the ring
+// above, so none is lost to a later one while the editor waits for a key or
+// a paint.
 class LineKeys {
   public:
     // The next key to enter; false once the current window is gone.
@@ -121,33 +128,18 @@ class LineKeys {
 
   private:
     // False when the queue was empty.
-    bool PumpOne(bool* quit) {
+    static bool PumpOne(bool* quit) {
         gdi::Message m;
         if (!gdi::PeekMessage(&m)) return false;
         if (m.Kind == gdi::MessageKind::Quit) {
             *quit = true;
             return true;
         }
-        const bool repeat = m.Kind == gdi::MessageKind::KeyDown && GrphKeyHeld(m.Key);
+        const int32_t outer = TypeAhead.pumping;
+        TypeAhead.pumping = outer + 1;
         gdi::DispatchMessage(m);
-        if (m.Kind == gdi::MessageKind::KeyDown && !repeat) KeyDown(m);
-        if (m.Kind == gdi::MessageKind::KeyUp) KeyUp(m);
+        TypeAhead.pumping = outer;
         return true;
-    }
-
-    static void KeyDown(const gdi::Message& m) {
-        // Shift only latches the next key, in the window procedure.
-        if (m.Key == gdi::kKeyShift || TypeAhead.count == kTypeAheadKeys) return;
-        TypeAheadAt(TypeAhead.count++) = {m.Window, m.Key, GrphInput.lastChar};
-    }
-
-    static void KeyUp(const gdi::Message& m) {
-        for (int32_t i = TypeAhead.released; i < TypeAhead.count; ++i) {
-            if (TypeAheadAt(i).vkey == m.Key) {
-                TypeAhead.released = i + 1;
-                return;
-            }
-        }
     }
 };
 
@@ -378,8 +370,6 @@ int32_t GrphInputLine(int32_t x, int32_t y, int32_t eraseColour, char* out) {
     }
     // The keys are used up: nothing is left for the next wait to report.
     GrphInput.keyState = 0;
-    // A key still down belonged to this line, not to whatever reads keys next.
-    TypeAhead.count = TypeAhead.released;
     if (out) std::memcpy(out, GrphInputBuf, static_cast<size_t>(n) + 1);
     GrphInputBuf[0] = '\0';
     GrphInput.lastChar = 27;
@@ -388,6 +378,22 @@ int32_t GrphInputLine(int32_t x, int32_t y, int32_t eraseColour, char* out) {
 
 void ResetInputLineState() {
     TypeAhead = {};
+}
+
+void GrphTypeAheadKeyDown(gdi::WindowHandle window, int32_t vkey, int32_t ch) {
+    if (TypeAhead.pumping == 0 || TypeAhead.count == kTypeAheadKeys) return;
+    TypeAheadAt(TypeAhead.count++) = {window, vkey, ch};
+}
+
+void GrphTypeAheadKeyUp(int32_t vkey) {
+    for (int32_t i = TypeAhead.released; i < TypeAhead.count; ++i) {
+        if (TypeAheadAt(i).vkey != vkey) continue;
+        if (TypeAhead.pumping > 0)
+            TypeAhead.released = i + 1;
+        else
+            TypeAheadRemove(i);
+        return;
+    }
 }
 
 }  // namespace tavrin

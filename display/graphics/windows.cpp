@@ -52,33 +52,6 @@ gdi::Rgb RgbOf(uint32_t colour) {
             static_cast<uint8_t>(colour >> 16)};
 }
 
-// The keys down, by their whole code, as the window procedure has seen them
-// go down and up: a key-down of a key already down is its auto-repeat,
-// whichever pump brings it. Few keys are down at once; beyond these the one
-// held longest is forgotten.
-constexpr int32_t kHeldKeysMax = 16;
-struct HeldKeysRec {
-    int32_t code[kHeldKeysMax];
-    int32_t count;
-};
-HeldKeysRec HeldKeys;
-
-void NoteKeyDown(int32_t code) {
-    if (GrphKeyHeld(code)) return;
-    if (HeldKeys.count == kHeldKeysMax) {
-        std::memmove(HeldKeys.code, HeldKeys.code + 1, sizeof HeldKeys.code - sizeof(int32_t));
-        --HeldKeys.count;
-    }
-    HeldKeys.code[HeldKeys.count++] = code;
-}
-
-void NoteKeyUp(int32_t code) {
-    int32_t kept = 0;
-    for (int32_t i = 0; i < HeldKeys.count; ++i)
-        if (HeldKeys.code[i] != code) HeldKeys.code[kept++] = HeldKeys.code[i];
-    HeldKeys.count = kept;
-}
-
 bool ValidWin(int32_t win) {
     return win >= 1 && win <= 4;
 }
@@ -186,12 +159,6 @@ void GrphIdleHook(int32_t) {}
 void GrphPaintHook(int32_t, int32_t) {}
 void GrphDrawEnter() {}
 void GrphDrawLeave() {}
-
-bool GrphKeyHeld(int32_t code) {
-    for (int32_t i = 0; i < HeldKeys.count; ++i)
-        if (HeldKeys.code[i] == code) return true;
-    return false;
-}
 
 bool GrphCurrentWindowLive() {
     return ValidWin(GrphCurWin) && gdi::WindowAlive(GrphWinSlot[GrphCurWin].window);
@@ -330,7 +297,6 @@ int64_t GrphWndProc(const gdi::Message& message) {
             GrphPumpCount = 0;
             break;
         case MessageKind::KeyDown:
-            NoteKeyDown(message.Key);
             GrphInput.keyState = 1;
             GrphPumpCount = 0;
             GrphInput.lastVKey = message.Key;
@@ -340,11 +306,13 @@ int64_t GrphWndProc(const gdi::Message& message) {
             }
             GrphInput.lastChar = TranslateKey(message.Key, GrphInput.shiftPending != 0);
             GrphInput.shiftPending = 0;
+            if (!message.Repeat)
+                GrphTypeAheadKeyDown(message.Window, message.Key, GrphInput.lastChar);
             break;
         case MessageKind::KeyUp:
-            NoteKeyUp(message.Key);
             GrphInput.keyState = 2;
             GrphPumpCount = 0;
+            GrphTypeAheadKeyUp(message.Key);
             break;
         case MessageKind::Destroy:
             gdi::PostQuit(0);
@@ -487,7 +455,6 @@ void ResetGraphicsState() {
     GrphPendingFlag = 0;
     GrphPumpCount = 15;
     GrphInput = {0, 0, 0, 0, 0, 0, 0, 0, 27};
-    HeldKeys = {};
     GrphInstance = {nullptr, nullptr, 0};
     GrphPalette = {};
     GrphFont = {};

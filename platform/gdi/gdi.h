@@ -47,8 +47,8 @@ enum class MessageKind : uint8_t {
     ButtonDown,  // left button; X, Y: client pixel
     ButtonUp,
     KeyDown,  // Key: code of the unshifted key (below); keys without one never arrive
-    KeyUp,
-    Other,  // any other input (other mouse buttons): no meaning to the toolkit
+    KeyUp,    // Key: the code its key went down with
+    Other,    // any other input (other mouse buttons): no meaning to the toolkit
 };
 
 struct Message {
@@ -56,6 +56,9 @@ struct Message {
     MessageKind Kind = MessageKind::None;
     int32_t Key = 0;
     int32_t X = 0, Y = 0;
+    // KeyDown: the key was down already, so this is its auto-repeat (what the
+    // previous-key-state bit of a Windows key message tells).
+    bool Repeat = false;
 };
 
 // Virtual-key codes the toolkit relies on; letters are 65-90 ('A'-'Z'), digits
@@ -66,6 +69,14 @@ struct Message {
 // letter keys of a second, non-Latin layout stay 'A'-'Z'); a key with neither
 // (a dead key, a media key, a key with no symbol) never arrives. The keypad's
 // keys follow Num Lock.
+//
+// On X each key is one physical key: it goes down once (then auto-repeats,
+// marked Repeat, while it is held) and comes up once, with the code it went
+// down with, also when the layout or Num Lock changed meanwhile. Any number
+// of keys may be down. When a window loses the keyboard focus, every key
+// still down comes up at once, in the window it went down in; a key that
+// comes up without having gone down in one of the windows (pressed before the
+// window had the focus) does not arrive.
 inline constexpr int32_t kKeyBackspace = 8;
 inline constexpr int32_t kKeyEnter = 13;
 inline constexpr int32_t kKeyShift = 16;
@@ -158,6 +169,7 @@ void ClearRecordedCalls();
 // Input as if the user gave it: queued at once, or handed out one at a time,
 // each only when the queue has been found empty in between (a person typing),
 // which is how input reaches a toolkit that waits for paints between keys.
+// The messages arrive as given, a key-down marked Repeat as an auto-repeat.
 void QueueInput(const Message& message);
 void QueueInputs(const std::vector<Message>& messages);
 void FeedInputWhenIdle(const std::vector<Message>& messages);

@@ -7,6 +7,16 @@
 // no reconnection until the back end is reset. Protocol errors (a window
 // destroyed behind our back) are ignored. The SIGPIPE of a write to a dead
 // connection is held back around every call by the front (gdi.cpp).
+//
+// Keys are followed by their X keycode, the keyboard's own number for the
+// key: a press gives the key its code, and its auto-repeats and its release
+// carry that code whatever the layout or Num Lock have become meanwhile. A
+// press of a key already down is an auto-repeat and is marked so. When one of
+// the windows loses the keyboard focus (also when the pointer leaves it under
+// a pointer-root focus, which the server reports as no focus change), every
+// key still down in it is released there, since its own release will go
+// elsewhere; a release of a key that is not down (released so already, or
+// pressed before the window had the focus) does not arrive.
 #include "platform/gdi/backend.h"
 
 // The X headers come after ours: they define macros (None, Status, ...) that
@@ -20,6 +30,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -145,7 +156,8 @@ class X11Backend final : public Backend {
         attrs.background_pixel = Pixel(background);
         attrs.border_pixel = 0;
         attrs.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
-                           ButtonReleaseMask | PointerMotionMask | StructureNotifyMask;
+                           ButtonReleaseMask | PointerMotionMask | StructureNotifyMask |
+                           FocusChangeMask | LeaveWindowMask;
         Window id =
             XCreateWindow(dpy_, RootWindow(dpy_, screen_), Coord(x), Coord(y), Extent(width),
                           Extent(height), 0, CopyFromParent, InputOutput, CopyFromParent,
@@ -183,6 +195,10 @@ class X11Backend final : public Backend {
     void DestroyNativeWindow(WindowHandle window) override {
         auto it = wins_.find(window);
         if (it == wins_.end()) return;
+        // Keys down in a window that is gone have nowhere to be released.
+        for (KeyDownRec& k : keys_)
+            if (k.Window == window) k = {};
+        if (focusWin_ == window) focusWin_ = 0;
         if (dpy_) {
             if (it->second.Draw) XftDrawDestroy(it->second.Draw);
             if (!lost_) {
@@ -409,6 +425,12 @@ class X11Backend final : public Backend {
     struct FontRec {
         XftFont* Font = nullptr;
     };
+    // A key: down or not, and the code and window its press was given.
+    struct KeyDownRec {
+        bool Down = false;
+        int32_t Code = 0;
+        WindowHandle Window = 0;
+    };
 
     static void OnConnectionLost(Display*, void* self) {
         static_cast<X11Backend*>(self)->lost_ = true;
@@ -457,6 +479,8 @@ class X11Backend final : public Backend {
         gc_ = nullptr;
         wins_.clear();
         byId_.clear();
+        keys_ = {};
+        focusWin_ = 0;
         pixels_.clear();
         fonts_.clear();
         colours_.clear();
@@ -634,6 +658,33 @@ class X11Backend final : public Backend {
         return CodeOfSymbol(UnshiftedSymbol(key, 0));
     }
 
+    // Keys with no code mean nothing to the toolkit: they are followed all
+    // the same, so that a key that went down without one stays silent until
+    // it comes up.
+    void KeyPressed(WindowHandle window, const XKeyEvent& key) {
+        KeyDownRec& k = keys_[key.keycode % keys_.size()];
+        const bool repeat = k.Down;
+        if (!repeat) k = {true, KeyOf(key), window};
+        if (k.Code != 0) sink_.Input({window, MessageKind::KeyDown, k.Code, 0, 0, repeat});
+    }
+
+    void KeyReleased(const XKeyEvent& key) {
+        KeyDownRec& k = keys_[key.keycode % keys_.size()];
+        if (k.Down) ReleaseKey(k);
+    }
+
+    void ReleaseKeysDown(WindowHandle window) {
+        for (KeyDownRec& k : keys_)
+            if (k.Down && k.Window == window) ReleaseKey(k);
+    }
+
+    // The release goes where the press went, with the press's code.
+    void ReleaseKey(KeyDownRec& k) {
+        const KeyDownRec was = k;
+        k = {};
+        if (was.Code != 0) sink_.Input({was.Window, MessageKind::KeyUp, was.Code, 0, 0});
+    }
+
     void Handle(XEvent& ev) {
         if (ev.type == MappingNotify) {
             XRefreshKeyboardMapping(&ev.xmapping);
@@ -647,12 +698,29 @@ class X11Backend final : public Backend {
                 sink_.Exposed(window);
                 break;
             case KeyPress:
+                KeyPressed(window, ev.xkey);
+                break;
             case KeyRelease:
-                // Keys with no code mean nothing to the toolkit.
-                if (const int32_t key = KeyOf(ev.xkey); key != 0)
-                    sink_.Input({window,
-                                 ev.type == KeyPress ? MessageKind::KeyDown : MessageKind::KeyUp,
-                                 key, 0, 0});
+                KeyReleased(ev.xkey);
+                break;
+            case FocusIn:
+                // The focus set on the window itself, not the pointer-root
+                // focus that follows the pointer into it.
+                if (ev.xfocus.detail != NotifyPointer) focusWin_ = window;
+                break;
+            case FocusOut:
+                // Every way out but to an inferior window (the toolkit's
+                // windows have none): another window, a keyboard grab.
+                if (ev.xfocus.detail == NotifyInferior) break;
+                if (focusWin_ == window) focusWin_ = 0;
+                ReleaseKeysDown(window);
+                break;
+            case LeaveNotify:
+                // Under a pointer-root focus the keys follow the pointer out,
+                // and the server tells no focus change.
+                if (ev.xcrossing.mode != NotifyGrab && ev.xcrossing.detail != NotifyInferior &&
+                    focusWin_ != window)
+                    ReleaseKeysDown(window);
                 break;
             case ButtonPress:
             case ButtonRelease: {
@@ -684,6 +752,8 @@ class X11Backend final : public Backend {
     Atom wmDelete_ = 0, netWmName_ = 0, utf8String_ = 0;
     std::unordered_map<WindowHandle, NativeWin> wins_;
     std::unordered_map<Window, WindowHandle> byId_;
+    std::array<KeyDownRec, 256> keys_{};  // by X keycode (8 to 255)
+    WindowHandle focusWin_ = 0;           // the window the focus was set on
     std::unordered_map<uint32_t, unsigned long> pixels_;
     std::unordered_map<ObjectHandle, FontRec> fonts_;
     std::unordered_map<uint32_t, XftColor> colours_;

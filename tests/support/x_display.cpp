@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -179,11 +180,27 @@ void XProbe::Tap(unsigned long keysym) {
     Key(keysym, false);
 }
 
-void XProbe::TapKeycode(unsigned keycode) {
+void XProbe::KeysApart(const std::vector<KeyMove>& keys, unsigned gapMs) {
     if (!dpy_) return;
-    XTestFakeKeyEvent(D(dpy_), keycode, True, 0);
-    XTestFakeKeyEvent(D(dpy_), keycode, False, 0);
+    for (const KeyMove& k : keys)
+        XTestFakeKeyEvent(D(dpy_), XKeysymToKeycode(D(dpy_), k.Keysym), k.Down ? True : False,
+                          gapMs);
+    XFlush(D(dpy_));
+}
+
+unsigned XProbe::Keycode(unsigned long keysym) {
+    return dpy_ ? XKeysymToKeycode(D(dpy_), keysym) : 0;
+}
+
+void XProbe::KeyByCode(unsigned keycode, bool down) {
+    if (!dpy_) return;
+    XTestFakeKeyEvent(D(dpy_), keycode, down ? True : False, 0);
     Sync();
+}
+
+void XProbe::TapKeycode(unsigned keycode) {
+    KeyByCode(keycode, true);
+    KeyByCode(keycode, false);
 }
 
 unsigned XProbe::UnmappedKeycode() {
@@ -214,6 +231,35 @@ unsigned XProbe::MapSpareKeycode(const std::vector<unsigned long>& syms) {
 void XProbe::LockGroup(unsigned group) {
     if (!dpy_) return;
     XkbLockGroup(D(dpy_), XkbUseCoreKbd, group);
+    Sync();
+}
+
+void XProbe::LockNumLock(bool on) {
+    if (!dpy_) return;
+    const unsigned mask = XkbKeysymToModifiers(D(dpy_), XK_Num_Lock);
+    XkbLockModifiers(D(dpy_), XkbUseCoreKbd, mask, on ? mask : 0);
+    Sync();
+}
+
+void XProbe::SetAutoRepeat(unsigned delayMs, unsigned intervalMs) {
+    if (!dpy_) return;
+    XkbSetAutoRepeatRate(D(dpy_), XkbUseCoreKbd, delayMs, intervalMs);
+    Sync();
+}
+
+unsigned long XProbe::MakeWindow(int x, int y, int width, int height) {
+    if (!dpy_) return 0;
+    const Window id =
+        XCreateSimpleWindow(D(dpy_), DefaultRootWindow(D(dpy_)), x, y, static_cast<unsigned>(width),
+                            static_cast<unsigned>(height), 0, 0, 0);
+    XMapRaised(D(dpy_), id);
+    Sync();
+    return id;
+}
+
+void XProbe::Focus(unsigned long window) {
+    if (!dpy_) return;
+    XSetInputFocus(D(dpy_), window != 0 ? window : PointerRoot, RevertToPointerRoot, CurrentTime);
     Sync();
 }
 

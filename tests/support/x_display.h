@@ -47,7 +47,17 @@ class XProbe {
     void Button(bool down);
     void Key(unsigned long keysym, bool down);
     void Tap(unsigned long keysym);
+    // Keys the server carries out one after another, `gapMs` apart, the
+    // first `gapMs` from now; returns at once (the probe's later requests
+    // wait their turn).
+    struct KeyMove {
+        unsigned long Keysym;
+        bool Down;
+    };
+    void KeysApart(const std::vector<KeyMove>& keys, unsigned gapMs);
     // A key by its key code, and a key code that has no key symbol (0: none).
+    unsigned Keycode(unsigned long keysym);
+    void KeyByCode(unsigned keycode, bool down);
     void TapKeycode(unsigned keycode);
     unsigned UnmappedKeycode();
     // Gives a key code without symbols the key symbols `syms`, in the order of
@@ -57,6 +67,15 @@ class XProbe {
     unsigned MapSpareKeycode(const std::vector<unsigned long>& syms);
     // Makes layout (group) `group` the active one, 0 the first.
     void LockGroup(unsigned group);
+    // Locks Num Lock on or off, as its key would, without a key event.
+    void LockNumLock(bool on);
+    // Auto-repeat of held keys: the first repeat after `delayMs`, then one
+    // every `intervalMs` (the whole server's).
+    void SetAutoRepeat(unsigned delayMs, unsigned intervalMs);
+    // A mapped window of the probe's own, which selects no input.
+    unsigned long MakeWindow(int x, int y, int width, int height);
+    // Gives the keyboard focus to `window`; 0: back to the pointer's window.
+    void Focus(unsigned long window);
     // What a window manager sends when the user closes the window.
     void SendCloseRequest(unsigned long window);
     void Sync();

@@ -25,11 +25,25 @@ Message Down(int32_t key) {
 Message Up(int32_t key) {
     return {1, MessageKind::KeyUp, key, 0, 0};
 }
+// A key-down of a key that is down already, marked so by the back end.
+Message AutoRepeat(int32_t key) {
+    return {1, MessageKind::KeyDown, key, 0, 0, true};
+}
 Message Move() {
     return {1, MessageKind::MouseMove, 0, 40, 40};
 }
 // Ends a wait for more keys than were typed, should the editor start one.
 const Message kClose{1, MessageKind::Close};
+Input Downs(const std::string& keys) {
+    Input out;
+    for (char k : keys) out.push_back(Down(k));
+    return out;
+}
+Input Ups(const std::string& keys) {
+    Input out;
+    for (char k : keys) out.push_back(Up(k));
+    return out;
+}
 // Each key down and up, in turn.
 Input Strokes(const std::string& keys) {
     Input out;
@@ -109,13 +123,18 @@ TEST_F(LineEditorTest, EachKeyIsEnteredOnceInOrderHoweverTheEventsArrive) {
         {"a held key repeats",
          {},
          {},
-         Input{Down('A'), Down('A'), Down('A'), Up('A')} + enter,
+         Input{Down('A'), AutoRepeat('A'), AutoRepeat('A'), Up('A')} + enter,
          "a"},
         {"a held key of a code beyond 255 repeats",
          {},
          {},
-         Input{Down(kLess), Down(kLess), Down(kLess), Up(kLess)} + enter,
+         Input{Down(kLess), AutoRepeat(kLess), AutoRepeat(kLess), Up(kLess)} + enter,
          "<"},
+        {"17 keys down, the first repeating, all released",
+         {},
+         {},
+         Downs("ABCDEFGHIJKLMNOPQ") + Input{AutoRepeat('A')} + Ups("ABCDEFGHIJKLMNOPQ") + enter,
+         "abcdefghijklmnopq"},
         {"Shift released before its key",
          {},
          {},
@@ -162,9 +181,9 @@ TEST_F(LineEditorTest, KeysTypedBeyondTheLineStartTheNextOne) {
     ExpectLine("cd", "second");
 }
 
-// A key that went down before the line ended and is still down then is not
-// entered into a later line; a key typed whole before the end starts it.
-TEST_F(LineEditorTest, AKeyStillDownWhenTheLineEndsIsNotEnteredLater) {
+// A key that went down after the Enter that ended a line starts the next line,
+// whenever it comes up, unless a pump between the lines takes its release.
+TEST_F(LineEditorTest, AKeyDownAfterTheEnterStartsTheNextLine) {
     const Input bStillDown = Strokes("A") + Input{Down('\r'), Down('B'), Up('\r')};
     struct Case {
         const char* Name;
@@ -173,15 +192,21 @@ TEST_F(LineEditorTest, AKeyStillDownWhenTheLineEndsIsNotEnteredLater) {
         Input Second;   // fed to the second line
         std::string WantFirst, WantSecond;
     } cases[] = {
-        {"released in the next line", bStillDown, {}, Input{Up('B')} + Strokes("C\r"), "a", "c"},
+        {"released in the next line", bStillDown, {}, Input{Up('B')} + Strokes("C\r"), "a", "bc"},
         {"repeating into the next line",
          bStillDown,
          {},
-         Input{Down('B'), Down('B'), Up('B')} + Strokes("C\r"),
+         Input{AutoRepeat('B'), AutoRepeat('B'), Up('B')} + Strokes("C\r"),
          "a",
-         "c"},
+         "bc"},
         {"released between the lines, then typed again", bStillDown, Input{Up('B')}, Strokes("B\r"),
          "a", "b"},
+        {"rollover across both Enters",
+         Input{Down('L'), Down('S'), Up('L'), Down('\r'), Up('S'), Down('C'), Up('\r')},
+         {},
+         Input{Down('D'), Up('C'), Down('\r'), Up('D'), Up('\r')},
+         "ls",
+         "cd"},
         {"typed whole before Enter came up",
          Input{Down('\r'), Down('B'), Up('B'), Up('\r')},
          {},
@@ -212,7 +237,7 @@ TEST_F(LineEditorTest, AButtonBarsHotkeyIsNotEnteredAfterwards) {
         {"hotkey released in the editor", Input{Down('O'), Move()},
          Input{Up('O')} + Strokes("B\r")},
         {"hotkey held into the editor", Input{Down('O'), Move()},
-         Input{Down('O'), Down('O'), Up('O')} + Strokes("B\r")},
+         Input{AutoRepeat('O'), AutoRepeat('O'), Up('O')} + Strokes("B\r")},
     };
     for (const Case& c : cases) {
         Restart();

@@ -209,6 +209,45 @@ TEST_F(GdiX11Test, KeysWithoutAVirtualKeyCodeArriveOnlyAsLatin1Characters) {
     }
 }
 
+// A held key goes down once and repeats: its auto-repeats are marked, its
+// first press is not, and it comes up once.
+TEST_F(GdiX11Test, AHeldKeysAutoRepeatsAreMarkedAndItsFirstPressIsNot) {
+    // The repeat rate is the whole server's: on a server of the test's own.
+    test::PrivateXServer server;
+    ASSERT_FALSE(server.Name().empty()) << "Xvfb did not start";
+    XProbe probe(server.Name());
+    ASSERT_TRUE(probe.Open());
+    probe.SetAutoRepeat(100, 30);
+    ASSERT_NE(OpenOn(server, 10, 10, 100, 80), 0u);
+    probe.MovePointer(10 + 20, 10 + 20);
+    probe.Key(XK_a, true);
+    auto downs = [] {
+        int n = 0;
+        for (const Message& m : Seen) n += m.Kind == MessageKind::KeyDown;
+        return n;
+    };
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (downs() < 3 && std::chrono::steady_clock::now() < end) {
+        Message m;
+        if (PeekMessage(&m))
+            DispatchMessage(m);
+        else
+            WaitForMessage(10);
+    }
+    probe.Key(XK_a, false);
+    ASSERT_TRUE(PumpUntil(MessageKind::KeyUp));
+    std::vector<std::string> got;
+    for (const Message& m : Seen) {
+        if (m.Kind == MessageKind::KeyDown)
+            got.push_back((m.Repeat ? "repeat " : "down ") + std::to_string(m.Key));
+        if (m.Kind == MessageKind::KeyUp) got.push_back("up " + std::to_string(m.Key));
+    }
+    ASSERT_GE(got.size(), 4u);
+    EXPECT_EQ(got.front(), "down 65");
+    EXPECT_EQ(got.back(), "up 65");
+    for (size_t i = 1; i + 1 < got.size(); ++i) EXPECT_EQ(got[i], "repeat 65") << i;
+}
+
 // Pens wider than one pixel: round ends and corners, and solid when dotted.
 TEST_F(GdiX11Test, WidePensHaveRoundEndsAndJoinsAndNoDots) {
     WindowHandle win = Open(0, 0, 200, 150);
