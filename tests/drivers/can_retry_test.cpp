@@ -1,9 +1,11 @@
 // A start that fails on node 0's second CAN port, on a host that does not
 // simulate, and the host's usual ways back: the system closed (SystStat 0) or
-// the node closed (ClosNode), then started again once the cause is gone.
+// the node closed (ClosNode), then started again once the cause is gone. Also
+// closes the driver refused.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -71,6 +73,25 @@ class CanRetryTest : public test::TempDirTest {
             }
         }
         return names;
+    }
+    // Every interface and object the journal shows opened (or closed), by
+    // name, sorted.
+    static std::vector<std::string> SortedNames(EntryPoint entry) {
+        std::vector<std::string> names;
+        for (const auto& call : test::CallsOf(entry)) {
+            if (call.Status == nican::kStatusSuccess) names.push_back(call.Name);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    // Both modules' input 1, read through the requests.
+    static void ExpectBothPortsRead() {
+        const test::Reply port0 = Request(kTakeData, 0, 0, 0, 0, 1, 0);
+        EXPECT_EQ(port0.Error, 0);
+        EXPECT_FLOAT_EQ(port0.Value, 42.0f);
+        const test::Reply port1 = Request(kTakeData, 0, 0, 1, 1, 1, 0);
+        EXPECT_EQ(port1.Error, 0);
+        EXPECT_FLOAT_EQ(port1.Value, 17.0f);
     }
 };
 
@@ -185,6 +206,76 @@ TEST_F(CanRetryTest, AUnitStartThatFailedHalfWayLeavesNoObjectOpenAfterInitHost)
     EXPECT_TRUE(test::ObjectsLeftOpen().empty());
     EXPECT_EQ(test::OpensRefusedAsOpen(), 0);
 }
+
+// Closes of CAN0 that the driver refuses, in each of the three CAN families'
+// ClosNode: then either the release of an InitHost request is refused too, or
+// a second ClosNode only forgets the port (it is configured by then). Once the
+// driver closes again the system closes and opens, and every interface and
+// object opened has been closed at the end.
+enum class AfterRefusal { InitHostRefusedToo, ClosNodeAgain };
+struct RefusalCase {
+    const char* Name;
+    AfterRefusal Then;
+};
+void PrintTo(const RefusalCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+// Both modules on their buses, input 1 at 42 on port 0 and at 17 on port 1,
+// and the system's files written.
+class CanRestartTest : public CanRetryTest {
+  protected:
+    void SetUp() override {
+        CanRetryTest::SetUp();
+        first_.emplace(0, 6, EmulatedIoModule::Kind::Digital);
+        second_.emplace(1, 7, EmulatedIoModule::Kind::Digital);
+        first_->SetInput(1, 42);
+        second_->SetInput(1, 17);
+        WriteSystem("CAN1");
+    }
+    void TearDown() override {
+        first_.reset();
+        second_.reset();
+        CanRetryTest::TearDown();
+    }
+
+  private:
+    std::optional<EmulatedIoModule> first_, second_;
+};
+
+class CanRefusedCloseTest : public CanRestartTest,
+                            public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(CanRefusedCloseTest, ARefusedCloseLeavesTheInterfaceUsable) {
+    const RefusalCase& c = GetParam();
+    ASSERT_EQ(SystStat(8).Error, 0);
+    nican::Fault refused =
+        test::FaultOn(EntryPoint::CloseObject, nican::kStatusDriverError, "CAN0");
+    refused.Count = c.Then == AfterRefusal::InitHostRefusedToo ? 4 : 3;
+    nican::InjectFault(refused);
+    EXPECT_EQ(Request(kClosNode, 0, 0, NA, NA, NA, 0).Error & 0xFFFFF000, 0x156000);
+    if (c.Then == AfterRefusal::InitHostRefusedToo) {
+        EXPECT_EQ(Request(kInitHost, 0, 99, 99, 99, 99, 0).Error, 0);
+    } else {
+        EXPECT_EQ(Request(kClosNode, 0, 0, NA, NA, NA, 0).Error, 0);
+    }
+    EXPECT_EQ(test::ObjectsLeftOpen(), std::vector<std::string>{"CAN0"});
+
+    EXPECT_EQ(SystStat(0).Error, 0);
+    EXPECT_EQ(SystStat(4).Error, 0);
+    ASSERT_EQ(SystStat(8).Error, 0);
+    ExpectBothPortsRead();
+    EXPECT_EQ(SystStat(0).Error, 0);
+    EXPECT_TRUE(test::ObjectsLeftOpen().empty());
+    EXPECT_EQ(SortedNames(EntryPoint::OpenObject), SortedNames(EntryPoint::CloseObject));
+    EXPECT_EQ(test::OpensRefusedAsOpen(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refused, CanRefusedCloseTest,
+    ::testing::Values(RefusalCase{"FourTimesThenInitHost", AfterRefusal::InitHostRefusedToo},
+                      RefusalCase{"ThenClosNodeAgain", AfterRefusal::ClosNodeAgain}),
+    [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.Name); });
 
 }  // namespace
 }  // namespace tavrin
