@@ -55,10 +55,10 @@ extern uint64_t NIcanWritesMade;
 void ResetNIcanLayer();
 
 // The release of a new host initialisation, once for the three CAN families:
-// every CAN object and then every interface still held is closed, and every
-// slot, port record Handle and Open flag cleared, so that the reload starts
-// with nothing in use. A close the driver refuses keeps its object held (see
-// above); nothing is returned or recorded.
+// what an earlier release could not close, then every CAN object in use, then
+// every interface are closed, and every slot, port record Handle and Open flag
+// cleared, so that the reload starts with nothing in use. A close the driver
+// refuses keeps its object held (see above); nothing is returned or recorded.
 void ReleaseNIcanLayer();
 
 // Open objects the layer can hold at once: twice what the slots and port
