@@ -14,12 +14,13 @@
 // arguments it does not need.
 //
 // ReleasePorts runs when the host is initialised again, before the node file
-// is read: the family closes every port it still holds open (a CAN port's
-// network interface and its units' CAN objects, a serial port's device),
-// whatever the node and port states, and forgets it. Nothing can fail there:
-// once the file is read the family no longer knows the port, so a port that
-// cannot be put back in order is closed all the same. The states are left to
-// the reload.
+// is read: a family that holds ports of its own (the serial family's devices)
+// closes every one it still holds open, whatever the node and port states,
+// and forgets it. Nothing can fail there: once the file is read the family no
+// longer knows the port, so a port that cannot be put back in order is closed
+// all the same. The states are left to the reload. The CAN families hold no
+// port of their own: their network interfaces and CAN objects are the CAN
+// layer's (drivers/nican), which is released once for all three.
 //
 // What passes through the tables (engine/model/tables.h) and the words below
 // instead of arguments:
@@ -108,7 +109,7 @@ struct BackEnd {
     ChanOpFn Event = nullptr;
     UnitOpFn ClosUnit = nullptr;
     NodeCloseFn ClosNode = nullptr;
-    ReleaseFn ReleasePorts = nullptr;  // null: the family holds no port open
+    ReleaseFn ReleasePorts = nullptr;  // null: the family holds no port of its own
 };
 
 enum class BackEndFamily { Simulator, Trunvalex, Vorq, Crate, Serial };

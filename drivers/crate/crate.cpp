@@ -5,7 +5,6 @@
 
 #include "drivers/nican/nican_layer.h"
 #include "drivers/nican/nican_status.h"
-#include "drivers/vorq/vorq.h"
 #include "engine/model/bytes.h"
 #include "engine/model/tables.h"
 
@@ -20,7 +19,6 @@ const BackEnd CrateBackEnd = {
     .TakeData = &CrateTakeData,
     .ClosUnit = &CrateClosUnit,
     .ClosNode = &CrateClosNode,
-    .ReleasePorts = &ReleaseCanPorts,
 };
 
 namespace {
@@ -87,7 +85,7 @@ int ReadStatusAnswer(int32_t portIndex, int32_t unit, int32_t frag, uint8_t data
 
 }  // namespace
 
-// The node operations are the port steps of the CANopen node back end, with the crate's bases.
+// The node operations are the port steps every CAN family shares (the CAN layer's).
 int CrateInitNode(int32_t hs, int32_t nd, int32_t pr) {
     return OpenCanPort(hs, nd, pr, kCrateInitNodeBase);
 }

@@ -25,7 +25,7 @@
 
 namespace tavrin {
 
-// Opens the port's network interface: VorqInitNode's steps with this family's base.
+// Opens the port's network interface: the CAN layer's port steps with this family's base.
 int CrateInitNode(int32_t hs, int32_t nd, int32_t pr);
 // Opens the crate's CAN objects; no frame is sent.
 int CrateInitUnit(int32_t hs, int32_t nd, int32_t pr, int32_t un);
@@ -37,8 +37,8 @@ int CrateTakeData(int32_t hs, int32_t nd, int32_t pr, int32_t un, int32_t ch);
 int CrateTakeStat(int32_t hs, int32_t nd, int32_t pr, int32_t un, int32_t ch);
 // Closes the crate's CAN objects; no frame is sent.
 int CrateClosUnit(int32_t hs, int32_t nd, int32_t pr, int32_t un);
-// Closes the open network interfaces of the node's two ports: VorqClosNode's
-// steps with this family's base.
+// Closes the open network interfaces of the node's two ports: the CAN layer's
+// port steps with this family's base.
 int CrateClosNode(int32_t hs, int32_t nd);
 
 extern const BackEnd CrateBackEnd;

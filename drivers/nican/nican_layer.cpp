@@ -19,10 +19,27 @@ uint32_t NIcanLastStatus;
 char NIcanLastOp[kNIcanLastOpBytes];
 uint64_t NIcanWritesMade;
 
+namespace {
+
+constexpr size_t kPortNameBytes = sizeof PortTab[0].Name + 1;
+constexpr size_t kObjectNameBytes = kPortNameBytes + 16;  // "::STD" and the identifier
+
+// One interface or CAN object the layer opened and has not closed. Kept: its
+// close was refused at a release, so no slot or port record refers to it.
+struct HeldObject {
+    uint32_t Handle;  // 0: a free entry
+    bool Kept;
+    char Name[kObjectNameBytes];
+};
+HeldObject Held[kHeldObjectMax];
+
+}  // namespace
+
 void ResetNIcanLayer() {
     NIcanWritesMade = 0;
     std::memset(UnitCanObj, 0, sizeof UnitCanObj);
     std::memset(GlobalObj, 0, sizeof GlobalObj);
+    std::memset(Held, 0, sizeof Held);
     NIcanLastStatus = 0;
     std::memset(NIcanLastOp, 0, sizeof NIcanLastOp);
 }
@@ -33,8 +50,6 @@ constexpr uint32_t kReadWaitStates = 0x11;  // waited for before a read
 constexpr uint32_t kWaitWriteAtOnce = 5;    // wait answers that steer the write sequence
 constexpr uint32_t kWaitPollPending = 6;
 constexpr uint32_t kObjectCodeMax = 0x780;
-constexpr size_t kPortNameBytes = sizeof PortTab[0].Name + 1;
-constexpr size_t kObjectNameBytes = kPortNameBytes + 16;  // "::STD" and the identifier
 
 bool ValidPortIndex(int32_t portIndex) {
     return portIndex >= 0 && portIndex < kPortCount;
@@ -129,14 +144,78 @@ const ObjectBlock* BlockOf(const UnitRec& unit) {
     return nullptr;
 }
 
+constexpr char kCloseIntfLabel[] = "ncCloseObject GlobalObj";
+
+int WithIndex(ErrorCode base, int index) {
+    return static_cast<int>(base | static_cast<ErrorCode>(index));
+}
+
+// The entry of a held handle; HeldOf(0) is a free entry (null when none is).
+HeldObject* HeldOf(uint32_t handle) {
+    for (HeldObject& held : Held) {
+        if (held.Handle == handle) return &held;
+    }
+    return nullptr;
+}
+
+// Closes a held object; once it is closed its entry is free.
+int CloseEntry(HeldObject& held, const char* label) {
+    if (int r = NIcanStatusCheck(ncCloseObject(held.Handle), label)) return r;
+    held = HeldObject{};
+    return 0;
+}
+
+// Closes what a slot or port record refers to, and clears the reference once
+// it is closed. Nothing there (0) answers 0 without a driver call.
+int CloseRef(uint32_t& ref, const char* label) {
+    if (ref == 0) return 0;
+    HeldObject* held = HeldOf(ref);
+    const int r =
+        held != nullptr ? CloseEntry(*held, label) : NIcanStatusCheck(ncCloseObject(ref), label);
+    if (r == 0) ref = 0;
+    return r;
+}
+
+// What comes before the configuration of `name` for `ref`: the object `ref`
+// still refers to, and those of that name refused at a release, are closed
+// (the first refusal is the result), and an entry must be free for the open.
+int MakeWayFor(const char* name, uint32_t& ref, const char* label) {
+    if (int r = CloseRef(ref, label)) return r;
+    for (HeldObject& held : Held) {
+        if (held.Handle == 0 || !held.Kept || std::strcmp(held.Name, name) != 0) continue;
+        if (int r = CloseEntry(held, label)) return r;
+    }
+    return HeldOf(0) != nullptr ? 0 : kIndexHeldFull;
+}
+
+// ncOpenObject of `name` (after MakeWayFor): on success the handle is held
+// and goes to `ref`. The driver's status.
+uint32_t OpenHeld(const char* name, uint32_t& ref) {
+    uint32_t handle = 0;
+    const uint32_t status = ncOpenObject(name, &handle);
+    if (status != nican::kStatusSuccess || handle == 0) return status;
+    ref = handle;
+    if (HeldObject* entry = HeldOf(0)) {
+        entry->Handle = handle;
+        std::snprintf(entry->Name, sizeof entry->Name, "%s", name);
+    }
+    return status;
+}
+
+// The release's close of what a slot or port record refers to. The reference
+// is cleared either way; an object whose close is refused stays held, kept.
+void ReleaseRef(uint32_t& ref, const char* label) {
+    const uint32_t handle = ref;
+    if (CloseRef(ref, label) == 0) return;
+    if (HeldObject* held = HeldOf(handle)) held->Kept = true;
+    ref = 0;
+}
+
 // Closes the object of one slot; the slot is zeroed once it is closed.
 int CloseSlot(int32_t unit, int slot, const char* label) {
-    uint32_t& handle = UnitCanObj[unit][slot];
-    if (handle == 0) return 0;
+    if (UnitCanObj[unit][slot] == 0) return 0;
     SetLastOp(label);
-    int r = NIcanStatusCheck(ncCloseObject(handle), NIcanLastOp);
-    if (r == 0) handle = 0;
-    return r;
+    return CloseRef(UnitCanObj[unit][slot], NIcanLastOp);
 }
 
 // Polls the writes still pending every 30 ms, for at most the time-out (at least once).
@@ -225,14 +304,15 @@ int OpenNIcanOperObj(int32_t code, int32_t kind, int32_t portIndex, int32_t unit
     }
     const UnitRec& rec = UnitTab[unit];
     int slot = code >> 7;
-    char label[40];
-    std::snprintf(label, sizeof label, "NIcanObjClose(): Hndl_%03x", code);
-    if (int r = CloseSlot(unit, slot, label)) return r;
-
     char port[kPortNameBytes];
     PortName(portIndex, port, sizeof port);
     char name[kObjectNameBytes];
     std::snprintf(name, sizeof name, "%s::STD%u", port, static_cast<uint32_t>(code) + rec.Iden);
+    char label[40];
+    std::snprintf(label, sizeof label, "NIcanObjClose(): Hndl_%03x", code);
+    if (UnitCanObj[unit][slot] != 0) SetLastOp(label);
+    if (int r = MakeWayFor(name, UnitCanObj[unit][slot], label)) return r;
+
     uint32_t ids[kObjAttrMax];
     uint32_t values[kObjAttrMax];
     int count = NIcanObjAttrList(kind, rec.Period, rec.FragBytes, ids, values);
@@ -240,7 +320,7 @@ int OpenNIcanOperObj(int32_t code, int32_t kind, int32_t portIndex, int32_t unit
     int r = NIcanStatusCheck(ncConfig(name, static_cast<uint32_t>(count), ids, values), label);
     if (r != 0) return r;
     std::snprintf(label, sizeof label, "ncOpenObj: Oper_%xh ", code);
-    return NIcanStatusCheck(ncOpenObject(name, &UnitCanObj[unit][slot]), label);
+    return NIcanStatusCheck(OpenHeld(name, UnitCanObj[unit][slot]), label);
 }
 
 int OpenNIcanObject(int32_t portIndex, int32_t unit) {
@@ -282,13 +362,19 @@ int NIcanObjClose(int32_t unit) {
     return 0;
 }
 
-void ReleaseUnitObjects() {
+void ReleaseNIcanLayer() {
+    constexpr char kLabel[] = "ncCloseObject (release)";
+    // Those refused at an earlier release first, then the objects in use,
+    // then the interfaces they were opened on.
+    for (HeldObject& held : Held) {
+        if (held.Handle != 0 && held.Kept) CloseEntry(held, kLabel);
+    }
     for (auto& slots : UnitCanObj) {
-        for (uint32_t& handle : slots) {
-            if (handle == 0) continue;
-            ncCloseObject(handle);  // a refusal changes nothing: the reload forgets the object
-            handle = 0;
-        }
+        for (uint32_t& handle : slots) ReleaseRef(handle, kLabel);
+    }
+    for (PortRec& port : PortTab) {
+        ReleaseRef(port.Handle, kLabel);
+        port.Open = 0;
     }
 }
 
@@ -399,16 +485,59 @@ int OpenNInetIntfObj(int32_t host, int32_t nodeIndex, int32_t portIndex) {
     uint32_t values[kNetAttrCount];
     NetIntfAttrList(static_cast<uint32_t>(NodeTab[nodeIndex].PortBaud[portOfNode]), 200, ids,
                     values);
+    if (int r = MakeWayFor(name, PortTab[portIndex].Handle, kCloseIntfLabel)) return r;
     int r = NIcanStatusCheck(ncConfig(name, kNetAttrCount, ids, values),
                              "OpenNInetIntfObj(): ncConfig()");
     if (r > 0) return r;
-    return NIcanStatusCheck(ncOpenObject(name, &PortTab[portIndex].Handle),
+    return NIcanStatusCheck(OpenHeld(name, PortTab[portIndex].Handle),
                             "OpenNInetIntfObj(): ncOpenObject()");
 }
 
 int CloseNInetIntfObj(int32_t portIndex) {
     if (!ValidPortIndex(portIndex)) return kIndexBadArgument;
-    return NIcanStatusCheck(ncCloseObject(PortTab[portIndex].Handle), "ncCloseObject GlobalObj");
+    return CloseRef(PortTab[portIndex].Handle, kCloseIntfLabel);
+}
+
+bool NInetIntfOpen(int32_t portIndex) {
+    return ValidPortIndex(portIndex) && PortTab[portIndex].Handle != 0;
+}
+
+int OpenCanPort(int32_t hs, int32_t nd, int32_t pr, ErrorCode base) {
+    const int32_t node = hs + nd, port = pr + 2 * nd + 2 * hs;
+    if (node < 0 || node >= kNodeCount || pr < 0 || pr > 1) {
+        return WithIndex(base, kIndexBadArgument);
+    }
+    PortRec& portRec = PortTab[port];
+    const NodeRec& nodeRec = NodeTab[node];
+    const uint32_t nodeState = StateOf(nodeRec.Nsts);
+    if (portRec.Open != 0 || HostSimulates() ||
+        (nodeState != kStateConfigured && nodeState != kStateReady) ||
+        StateOf(nodeRec.Psts[pr]) != kStateConfigured) {
+        return 0;
+    }
+    if (int i = OpenNInetIntfObj(hs, node, port); i > 0) return WithIndex(base, i);
+    portRec.Open = 1;
+    return 0;
+}
+
+int CloseCanPorts(int32_t hs, int32_t nd, ErrorCode base) {
+    if (HostSimulates()) return 0;
+    const int32_t node = hs + nd;
+    if (node < 0 || node >= kNodeCount) return WithIndex(base, kIndexBadArgument);
+    int r = 0, kept = 0;
+    for (int32_t pr = 0; pr < 2; ++pr) {
+        PortRec& portRec = PortTab[pr + 2 * nd + 2 * hs];
+        if (portRec.Open != 1) continue;
+        if (StateOf(NodeTab[node].Psts[pr]) > kStateConfigured) {
+            r = CloseNInetIntfObj(pr + 2 * nd + 2 * hs);
+        }
+        if (r > 0) {
+            kept = r;
+        } else {
+            portRec.Open = 0;
+        }
+    }
+    return kept > 0 ? WithIndex(base, kept) : 0;
 }
 
 int NIcanObjWriteSeq(uint32_t object, const uint8_t data[8], int32_t writeTimeoutMs,

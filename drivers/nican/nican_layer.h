@@ -15,10 +15,20 @@
 // index in UnitTab and in UnitCanObj, whose slot s holds the object of function
 // code s x 0x80. Interface frames (NMT, SDO, remote requests) go out on the
 // port's PortTab Handle; only SendOpenFrame (SYNC) uses GlobalObj[port].
+//
+// The layer holds every interface and CAN object it opened, by name, until a
+// close of it succeeds. A port record's Handle and a unit's slot refer to one
+// while it is in use; a successful close clears that reference (a handle of 0
+// is nothing open). The release of a new host initialisation closes whatever
+// is still held, whatever the states and flags say. An object whose close the
+// driver refuses there stays held without a reference: it is closed again
+// before the next configuration of the same name, and at the next release, so
+// a refused close never leaves a name unusable once the driver closes again.
 #pragma once
 
 #include <cstdint>
 
+#include "engine/errors/error_code.h"
 #include "engine/model/tables.h"
 
 namespace tavrin {
@@ -40,9 +50,21 @@ extern char NIcanLastOp[kNIcanLastOpBytes];
 // before and after some work knows whether that work handed the driver a frame.
 extern uint64_t NIcanWritesMade;
 
-// Every handle, the last status and its label, and the count back to 0 (the
-// state at load).
+// Every handle, the objects held, the last status and its label, and the count
+// back to 0 (the state at load). Nothing is closed.
 void ResetNIcanLayer();
+
+// The release of a new host initialisation, once for the three CAN families:
+// what an earlier release could not close, then every CAN object in use, then
+// every interface are closed, and every slot, port record Handle and Open flag
+// cleared, so that the reload starts with nothing in use. A close the driver
+// refuses keeps its object held (see above); nothing is returned or recorded.
+void ReleaseNIcanLayer();
+
+// Open objects the layer can hold at once: twice what the slots and port
+// records can refer to. An open that would pass it is refused with
+// kIndexHeldFull before the driver is called.
+inline constexpr int kHeldObjectMax = 2 * (kPortCount + kUnitCount * kCanObjSlots);
 
 // The frame record a network interface takes: identifier u32, remote flag,
 // length, 8 data bytes, 2 bytes padding; little-endian, 16 bytes.
@@ -73,7 +95,8 @@ int NIcanObjAttrList(int32_t kind, int32_t period, int32_t length, uint32_t* ids
 
 // Configures and opens the unit's object of `code` (0x000-0x780, a multiple of
 // 0x80) as "<port name>::STD<code + Iden>"; the handle goes to its UnitCanObj
-// slot. An object still open in that slot is closed first.
+// slot. An object still open in that slot, and one of that name whose close
+// was refused at a release, are closed first; a refused close ends the call.
 int OpenNIcanOperObj(int32_t code, int32_t kind, int32_t portIndex, int32_t unit);
 // Opens the set of objects the unit's Manf, Prod and channel status words call for.
 int OpenNIcanObject(int32_t portIndex, int32_t unit);
@@ -81,9 +104,6 @@ int OpenNIcanObject(int32_t portIndex, int32_t unit);
 // slot; each slot is zeroed once its object is closed. The first failing close
 // ends the call with its index.
 int NIcanObjClose(int32_t unit);
-// Closes every open object of every unit, whatever the closes answer, and
-// zeroes the slots: a new host initialisation starts with no CAN object open.
-void ReleaseUnitObjects();
 
 // CANopen NMT command to the unit's node: up to 5 tries, 20 ms after each failure.
 int CanNMTserv(int32_t portIndex, int32_t unit, int32_t command);
@@ -110,10 +130,28 @@ inline constexpr int kNetAttrCount = 8;
 void NetIntfAttrList(uint32_t bitRate, uint32_t readQueue, uint32_t* ids, uint32_t* values);
 
 // Configures and opens the port's network interface (PortTab Name) at the bit
-// rate of its node record; the handle goes to the port's Handle.
+// rate of its node record; the handle goes to the port's Handle. An interface
+// still in the port record, and one of that name whose close was refused at a
+// release, are closed first; a refused close ends the call.
 int OpenNInetIntfObj(int32_t host, int32_t nodeIndex, int32_t portIndex);
-// Closes the port's network interface; Handle keeps its value (Open guards it).
+// Closes the port's network interface and clears the port record's Handle;
+// 0 without a driver call when none is open, and a refused close keeps it.
 int CloseNInetIntfObj(int32_t portIndex);
+// Whether the port has its network interface open (a valid index and a Handle).
+bool NInetIntfOpen(int32_t portIndex);
+
+// The port steps the three CAN families share for their node operations, with
+// the family's error base (a failing driver status index ORed into it).
+// OpenCanPort: the port's interface opened and its Open flag set; nothing when
+// Open is set already, the host simulates, the node is not in state 4 or 8 or
+// the port not in state 4; a failed open leaves Open 0. CloseCanPorts: for
+// port 0, then port 1, an open port (Open 1) in a state above 4 has its
+// interface closed; a failed close keeps that port marked open and gives the
+// result, while an open port in state 4 or less is not closed and its flag is
+// cleared unless a close before it in the same call failed (the interface
+// stays held until the release or its next open).
+int OpenCanPort(int32_t hs, int32_t nd, int32_t pr, ErrorCode base);
+int CloseCanPorts(int32_t hs, int32_t nd, ErrorCode base);
 
 // A host time-out in ms as the driver takes it: a negative one counts as 0.
 inline uint32_t NIcanTimeoutMs(int32_t ms) {

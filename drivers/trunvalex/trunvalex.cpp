@@ -3,7 +3,6 @@
 #include <cstdint>
 
 #include "drivers/nican/nican_layer.h"
-#include "drivers/vorq/vorq.h"
 #include "engine/model/address.h"
 #include "engine/model/bytes.h"
 #include "engine/model/tables.h"
@@ -20,7 +19,6 @@ const BackEnd TrunvalexBackEnd = {
     .Event = &TrunvalexEvent,
     .ClosUnit = &TrunvalexClosUnit,
     .ClosNode = &TrunvalexClosNode,
-    .ReleasePorts = &ReleaseCanPorts,
 };
 
 namespace {
@@ -82,7 +80,7 @@ int PrimeOutputs(int32_t hs, int32_t nd, int32_t pr, int32_t un, int32_t unit) {
 
 }  // namespace
 
-// The node operations are the port steps every CAN family shares (drivers/vorq).
+// The node operations are the port steps every CAN family shares (the CAN layer's).
 int TrunvalexInitNode(int32_t hs, int32_t nd, int32_t pr) {
     return OpenCanPort(hs, nd, pr, kTrunvalexInitNodeBase);
 }

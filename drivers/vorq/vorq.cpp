@@ -21,7 +21,6 @@ const BackEnd VorqBackEnd = {
     .Event = &VorqEvent,
     .ClosUnit = &VorqClosUnit,
     .ClosNode = &VorqClosNode,
-    .ReleasePorts = &ReleaseCanPorts,
 };
 
 namespace {
@@ -257,53 +256,6 @@ int32_t VorqRangeCode(int32_t fullScale) {
     }
 }
 
-int OpenCanPort(int32_t hs, int32_t nd, int32_t pr, ErrorCode base) {
-    const int32_t node = hs + nd, port = PortIndexOf(hs, nd, pr);
-    if (node < 0 || node >= kNodeCount || pr < 0 || pr > 1) {
-        return WithBase(kIndexBadArgument, base);
-    }
-    PortRec& portRec = PortTab[port];
-    const NodeRec& nodeRec = NodeTab[node];
-    const uint32_t nodeState = StateOf(nodeRec.Nsts);
-    if (portRec.Open != 0 || HostSimulates() ||
-        (nodeState != kStateConfigured && nodeState != kStateReady) ||
-        StateOf(nodeRec.Psts[pr]) != kStateConfigured) {
-        return 0;
-    }
-    if (int i = OpenNInetIntfObj(hs, node, port); i > 0) return WithBase(i, base);
-    portRec.Open = 1;
-    return 0;
-}
-
-int CloseCanPorts(int32_t hs, int32_t nd, ErrorCode base) {
-    if (HostSimulates()) return 0;
-    const int32_t node = hs + nd;
-    if (node < 0 || node >= kNodeCount) return WithBase(kIndexBadArgument, base);
-    int r = 0, kept = 0;
-    for (int32_t pr = 0; pr < 2; ++pr) {
-        const int32_t port = PortIndexOf(hs, nd, pr);
-        PortRec& portRec = PortTab[port];
-        if (portRec.Open != 1) continue;
-        if (StateOf(NodeTab[node].Psts[pr]) > kStateConfigured) r = CloseNInetIntfObj(port);
-        if (r > 0) {
-            kept = r;
-        } else {
-            portRec.Open = 0;
-        }
-    }
-    return kept > 0 ? WithBase(kept, base) : 0;
-}
-
-void ReleaseCanPorts() {
-    ReleaseUnitObjects();
-    for (int32_t port = 0; port < kPortCount; ++port) {
-        PortRec& portRec = PortTab[port];
-        if (portRec.Open == 0) continue;
-        CloseNInetIntfObj(port);  // a refusal changes nothing: the reload forgets the port
-        portRec.Open = 0;
-    }
-}
-
 int VorqInitNode(int32_t hs, int32_t nd, int32_t pr) {
     return OpenCanPort(hs, nd, pr, kVorqInitNodeBase);
 }
@@ -367,7 +319,10 @@ int VorqClosUnit(int32_t hs, int32_t nd, int32_t pr, int32_t un) {
     if (int e = FindUnit(hs, nd, pr, un, kAddrBaseClosUnit, &unit)) return e;
     if (IsCompanion(UnitTab[unit])) return 0;
     if (int r = NIcanObjClose(unit); r > 0) return WithBase(r, kVorqObjCloseBase);
-    int i = CanNMTserv(PortIndexOf(hs, nd, pr), unit, kNmtResetCommunication);
+    // Without the port's interface there is no bus to reach the node on.
+    const int32_t port = PortIndexOf(hs, nd, pr);
+    if (!NInetIntfOpen(port)) return 0;
+    int i = CanNMTserv(port, unit, kNmtResetCommunication);
     return i > 0 ? StepFailure(i, kVorqCloseNmtBase) : i;
 }
 

@@ -34,8 +34,11 @@
 //                               when c is the channel asked for.
 //   VorqEvent (...)             always 1, without bus traffic.
 //   VorqClosUnit (h, n, p, u)   closes the unit's CAN objects and resets the
-//                               node's communication (stopping its PDOs).
+//                               node's communication (stopping its PDOs); no
+//                               reset when the port's interface is not open.
 //   VorqClosNode (h, n)         closes the open, ready interfaces of both ports.
+//   The node operations are the CAN layer's port steps (OpenCanPort,
+//   CloseCanPorts) with this family's bases, as for the other CAN families.
 //   VorqAdcSetupRd (h, n, p, u, outputs)  reads the six set-up values back by
 //                               SDO uploads; no operation of the system calls it.
 //
@@ -72,22 +75,6 @@ struct VorqSetup {
 };
 int VorqAdcSetupRd(int32_t hs, int32_t nd, int32_t pr, int32_t un, VorqSetup* setup);
 inline constexpr int32_t kVorqNoReading = 9999;
-
-// The port steps of VorqInitNode and VorqClosNode with the caller's error
-// base, for the CAN families whose node operations are the same steps.
-// OpenCanPort: the port's interface opened and Open set, or nothing (see
-// VorqInitNode); a failed open gives index | base with Open left 0.
-// CloseCanPorts: for port 0, then port 1, an open port in a state above 4 has
-// its interface closed; a failed close keeps that port marked open and gives
-// index | base, while an open port in state 4 or less is not closed and its
-// flag is cleared unless a close before it in the same call failed.
-int OpenCanPort(int32_t hs, int32_t nd, int32_t pr, ErrorCode base);
-int CloseCanPorts(int32_t hs, int32_t nd, ErrorCode base);
-// The ReleasePorts step of every CAN family: every unit's open CAN objects are
-// closed, then each port marked open has its interface closed, whatever its
-// state, and its Open flag cleared, also when the driver refuses a close
-// (drivers/backend.h).
-void ReleaseCanPorts();
 
 // The family's function table (no status or string operations).
 extern const BackEnd VorqBackEnd;

@@ -14,6 +14,7 @@ namespace tavrin {
 // and the back ends produce themselves, besides those of the status check
 // (NIcanStatusCheck, drivers/nican/nican_status.h).
 inline constexpr int kIndexBadArgument = 37;     // an argument the layer refuses (no call made)
+inline constexpr int kIndexHeldFull = 65;        // the CAN layer holds all it can (no call made)
 inline constexpr int kIndexNoObjectSet = 113;    // no CAN-object set for the unit's Manf/Prod
 inline constexpr int kIndexCstsWriteMode = 121;  // channel status word bits 4-5 not 0x10/0x20/0x30
 inline constexpr int kIndexCstsState = 125;      // channel status word bits 2-3 not 4/8/12

@@ -1,8 +1,8 @@
 #include "engine/operations/dispatch.h"
 
-#include <algorithm>
 #include <span>
 
+#include "drivers/nican/nican_layer.h"
 #include "engine/model/address.h"
 
 namespace tavrin {
@@ -229,17 +229,13 @@ int CallClosNodeBackEnd(int32_t h, int32_t n) {
 }
 
 void ReleaseOpenPorts() {
-    if (HostSimulates()) return;
-    // The CAN families share their ports and so their release: each release
-    // runs once.
-    ReleaseFn done[4] = {};
-    int count = 0;
+    // The CAN families hold their interfaces and objects in the CAN layer,
+    // which releases them for all three at once; a family holding ports of
+    // its own releases them itself.
+    ReleaseNIcanLayer();
     for (BackEndFamily family : {BackEndFamily::Trunvalex, BackEndFamily::Vorq,
                                  BackEndFamily::Crate, BackEndFamily::Serial}) {
-        const ReleaseFn release = FamilyOf(family).ReleasePorts;
-        if (release == nullptr || std::find(done, done + count, release) != done + count) continue;
-        release();
-        done[count++] = release;
+        if (ReleaseFn release = FamilyOf(family).ReleasePorts) release();
     }
 }
 

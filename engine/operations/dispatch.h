@@ -51,9 +51,11 @@ int CallInitNodeBackEnd(int32_t h, int32_t n, int32_t p, int32_t firstUnit);
 bool ClosNodeHasBackEnd(int32_t n);
 int CallClosNodeBackEnd(int32_t h, int32_t n);
 
-// Before the node file is read again: every family closes the ports it still
-// holds open (drivers/backend.h, ReleasePorts). Nothing is returned or
-// recorded. A simulating host holds no port, and nothing is called.
+// Before the node file is read again, whatever the states and flags: the CAN
+// layer closes every interface and object it still holds (ReleaseNIcanLayer,
+// once for the three CAN families), and every family with ports of its own
+// closes them (drivers/backend.h, ReleasePorts). Nothing is returned or
+// recorded.
 void ReleaseOpenPorts();
 
 // Test seam: the family tables the dispatch calls (drivers' BackEndOf by default).

@@ -35,6 +35,61 @@ UnitRec& UnitAt(int32_t n, int32_t p, int32_t u) {
     return UnitTab[unit];
 }
 
+// The records of the node and unit passes: every port (n, p), and the unit
+// records of a port's units with the unit level they are addressed with (on
+// nodes 1 and 2 the port's one unit, addressed with the port number).
+bool PortToOpen(int32_t n, int32_t p) {
+    return StateOf(NodeTab[n].Nsts) != kStateOff && StateOf(NodeTab[n].Psts[p]) == kStateConfigured;
+}
+int32_t UnitsOnPort(int32_t n) {
+    return n == 0 ? kUnitsPerPort : 1;
+}
+int32_t UnitLevel(int32_t n, int32_t p, int32_t k) {
+    return n == 0 ? k : p;
+}
+bool UnitToStart(int32_t n, int32_t p, int32_t k) {
+    return StateOf(NodeTab[n].Psts[p]) == kStateReady &&
+           StateOf(UnitAt(n, p, UnitLevel(n, p, k)).Usts) == kStateConfigured;
+}
+
+// InitDCSnode of every configured port of a node on the system; the first
+// failure ends the walk.
+int OpenConfiguredPorts() {
+    int r = 0;
+    for (int32_t n = 0; n < kNodeCount && r == 0; ++n) {
+        for (int32_t p = 0; p < 2 && r == 0; ++p) {
+            if (PortToOpen(n, p)) r = InitDCSnode(0, n, p);
+        }
+    }
+    return r;
+}
+
+// Whether a port or unit that the passes open is closed.
+bool SomethingToOpen() {
+    for (int32_t n = 0; n < kNodeCount; ++n) {
+        for (int32_t p = 0; p < 2; ++p) {
+            if (PortToOpen(n, p)) return true;
+            for (int32_t k = 0; k < UnitsOnPort(n); ++k) {
+                if (UnitToStart(n, p, k)) return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Desired 8 or 12 at level 4 or 8: what a ClosNode, an InitHost or a failed
+// start closed since is opened again, ports first, without reloading the
+// files. At level 8 with nothing closed nothing is done; a port that does not
+// open ends the pass as a unit that does not start.
+int ReopenSyst() {
+    if (Level() == kStateReady && !SomethingToOpen()) return 0;
+    if (int r = OpenConfiguredPorts()) {
+        SetLevel(kSystUnitsFailed);
+        return r;
+    }
+    return OpenSystUnits();
+}
+
 // First readings of the ready channels of one ready unit of node 0. The first
 // KAVRA unit of a real host asks once for its events; its channels are then skipped.
 int StartUnitChans(int32_t p, int32_t u, bool* vorqEventAsked) {
@@ -80,8 +135,12 @@ int SetSystState(int32_t desired, ChansStartRec* start) {
             if (Level() > kStateConfigured && r == 0) SetLevel(kSystNodesOpen);
             break;
         default:  // 8 and 12
-            if (Level() == 0) r = OpenSystNodes();
-            if (Level() == kStateConfigured && r == 0) r = OpenSystUnits();
+            if (Level() == 0) {
+                r = OpenSystNodes();
+                if (Level() == kStateConfigured && r == 0) r = OpenSystUnits();
+            } else if (Level() == kStateConfigured || Level() == kStateReady) {
+                r = ReopenSyst();
+            }
             if ((desired & kStateMask) == kStateEvent && Level() == kStateReady && r == 0 &&
                 (desired & kReadModeMask) == kReadPeriodic) {
                 r = StartSystChans(start);
@@ -93,31 +152,17 @@ int SetSystState(int32_t desired, ChansStartRec* start) {
 
 int OpenSystNodes() {
     int r = InitDCShost(0);
-    if (r == 0) {
-        for (int32_t n = 0; n < kNodeCount && r == 0; ++n) {
-            const NodeRec& node = NodeTab[n];
-            for (int32_t p = 0; p < 2 && r == 0; ++p) {
-                if (StateOf(node.Nsts) != kStateOff && StateOf(node.Psts[p]) == kStateConfigured) {
-                    r = InitDCSnode(0, n, p);
-                }
-            }
-        }
-    }
+    if (r == 0) r = OpenConfiguredPorts();
     SetLevel(r != 0 ? kSystFailed : kSystNodesOpen);
     return r;
 }
 
 int OpenSystUnits() {
     int r = 0;
-    // Node 0: 16 units a port. Nodes 1 and 2: the port's one unit, addressed
-    // with the port number at the unit level too.
     for (int32_t n = 0; n < kNodeCount && r == 0; ++n) {
         for (int32_t p = 0; p < 2 && r == 0; ++p) {
-            if (StateOf(NodeTab[n].Psts[p]) != kStateReady) continue;
-            const int32_t units = n == 0 ? kUnitsPerPort : 1;
-            for (int32_t k = 0; k < units && r == 0; ++k) {
-                const int32_t u = n == 0 ? k : p;
-                if (StateOf(UnitAt(n, p, u).Usts) == kStateConfigured) r = InitDCSunit(0, n, p, u);
+            for (int32_t k = 0; k < UnitsOnPort(n) && r == 0; ++k) {
+                if (UnitToStart(n, p, k)) r = InitDCSunit(0, n, p, UnitLevel(n, p, k));
             }
         }
     }

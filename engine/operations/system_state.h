@@ -30,8 +30,13 @@ struct ChansStartRec {
 };
 
 // desired & 12: 0 close, 4 open the nodes, 8 also start the units, 12 as 8 and,
-// with desired & 0xC0 = 0x40, also start the channels. The result of the last
-// pass made (0 if none). A successful channel start is reported in *start.
+// with desired & 0xC0 = 0x40, also start the channels. 8 and 12 above level 0
+// (at 4, and at 8 or 72) first open again, without reloading the files, every
+// configured port of a node on the system that is not ready (a ClosNode or an
+// InitHost closed it), then start every configured unit on a ready port: the
+// level is then 8, or 5 after a failure of either. At level 8 with nothing to
+// open nothing is done. The result of the last pass made (0 if none). A
+// successful channel start is reported in *start.
 int SetSystState(int32_t desired, ChansStartRec* start = nullptr);
 
 // InitDCShost, then every configured port of a configured node.

@@ -1,16 +1,22 @@
 // A start that fails on node 0's second CAN port, on a host that does not
 // simulate, and the host's usual ways back: the system closed (SystStat 0) or
-// the node closed (ClosNode), then started again once the cause is gone.
+// the node closed (ClosNode), then started again once the cause is gone. Also
+// closes the driver refused, and a system that a ClosNode or an InitHost
+// closed under a start that failed or under a running system.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/model/tables.h"
+#include "engine/operations/system_state.h"
 #include "platform/nican/control.h"
 #include "platform/nican/nican.h"
+#include "tavrin.h"
 #include "tests/support/can_frames.h"
 #include "tests/support/config_writer.h"
 #include "tests/support/emulated_io_module.h"
@@ -71,6 +77,25 @@ class CanRetryTest : public test::TempDirTest {
             }
         }
         return names;
+    }
+    // Every interface and object the journal shows opened (or closed), by
+    // name, sorted.
+    static std::vector<std::string> SortedNames(EntryPoint entry) {
+        std::vector<std::string> names;
+        for (const auto& call : test::CallsOf(entry)) {
+            if (call.Status == nican::kStatusSuccess) names.push_back(call.Name);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    // Both modules' input 1, read through the requests.
+    static void ExpectBothPortsRead() {
+        const test::Reply port0 = Request(kTakeData, 0, 0, 0, 0, 1, 0);
+        EXPECT_EQ(port0.Error, 0);
+        EXPECT_FLOAT_EQ(port0.Value, 42.0f);
+        const test::Reply port1 = Request(kTakeData, 0, 0, 1, 1, 1, 0);
+        EXPECT_EQ(port1.Error, 0);
+        EXPECT_FLOAT_EQ(port1.Value, 17.0f);
     }
 };
 
@@ -185,6 +210,184 @@ TEST_F(CanRetryTest, AUnitStartThatFailedHalfWayLeavesNoObjectOpenAfterInitHost)
     EXPECT_TRUE(test::ObjectsLeftOpen().empty());
     EXPECT_EQ(test::OpensRefusedAsOpen(), 0);
 }
+
+// Closes of CAN0 that the driver refuses, in each of the three CAN families'
+// ClosNode: then either the release of an InitHost request is refused too, or
+// a second ClosNode only forgets the port (it is configured by then). Once the
+// driver closes again the system closes and opens, and every interface and
+// object opened has been closed at the end.
+enum class AfterRefusal { InitHostRefusedToo, ClosNodeAgain };
+struct RefusalCase {
+    const char* Name;
+    AfterRefusal Then;
+};
+void PrintTo(const RefusalCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+// Both modules on their buses, input 1 at 42 on port 0 and at 17 on port 1,
+// and the system's files written.
+class CanRestartTest : public CanRetryTest {
+  protected:
+    void SetUp() override {
+        CanRetryTest::SetUp();
+        first_.emplace(0, 6, EmulatedIoModule::Kind::Digital);
+        second_.emplace(1, 7, EmulatedIoModule::Kind::Digital);
+        first_->SetInput(1, 42);
+        second_->SetInput(1, 17);
+        WriteSystem("CAN1");
+    }
+    void TearDown() override {
+        first_.reset();
+        second_.reset();
+        CanRetryTest::TearDown();
+    }
+
+  private:
+    std::optional<EmulatedIoModule> first_, second_;
+};
+
+class CanRefusedCloseTest : public CanRestartTest,
+                            public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(CanRefusedCloseTest, ARefusedCloseLeavesTheInterfaceUsable) {
+    const RefusalCase& c = GetParam();
+    ASSERT_EQ(SystStat(8).Error, 0);
+    nican::Fault refused =
+        test::FaultOn(EntryPoint::CloseObject, nican::kStatusDriverError, "CAN0");
+    refused.Count = c.Then == AfterRefusal::InitHostRefusedToo ? 4 : 3;
+    nican::InjectFault(refused);
+    EXPECT_EQ(Request(kClosNode, 0, 0, NA, NA, NA, 0).Error & 0xFFFFF000, 0x156000);
+    if (c.Then == AfterRefusal::InitHostRefusedToo) {
+        EXPECT_EQ(Request(kInitHost, 0, 99, 99, 99, 99, 0).Error, 0);
+    } else {
+        EXPECT_EQ(Request(kClosNode, 0, 0, NA, NA, NA, 0).Error, 0);
+    }
+    EXPECT_EQ(test::ObjectsLeftOpen(), std::vector<std::string>{"CAN0"});
+
+    EXPECT_EQ(SystStat(0).Error, 0);
+    EXPECT_EQ(SystStat(4).Error, 0);
+    ASSERT_EQ(SystStat(8).Error, 0);
+    ExpectBothPortsRead();
+    EXPECT_EQ(SystStat(0).Error, 0);
+    EXPECT_TRUE(test::ObjectsLeftOpen().empty());
+    EXPECT_EQ(SortedNames(EntryPoint::OpenObject), SortedNames(EntryPoint::CloseObject));
+    EXPECT_EQ(test::OpensRefusedAsOpen(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refused, CanRefusedCloseTest,
+    ::testing::Values(RefusalCase{"FourTimesThenInitHost", AfterRefusal::InitHostRefusedToo},
+                      RefusalCase{"ThenClosNodeAgain", AfterRefusal::ClosNodeAgain}),
+    [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.Name); });
+
+// A start that fails on port 1's unit (its object not opened or not
+// configured, or its NMT start not sent), or a system that came up, then
+// closed under the system: ClosNode of node 0, an InitHost request, or a
+// script's InitHost line. SystStat 8 then opens every configured port and
+// unit again (without reloading the files): both ports read; with everything
+// open, SystStat 8 changes nothing, even at the channels' level 72.
+enum class StartFault { ObjectOpen, ObjectConfig, NmtWrite, None };
+enum class ClosedBy { ClosNode, InitHostRequest, ScriptInitHost };
+struct ReopenCase {
+    std::string Name;
+    StartFault Fault;
+    ClosedBy By;
+};
+void PrintTo(const ReopenCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+class CanReopenTest : public CanRestartTest, public ::testing::WithParamInterface<ReopenCase> {};
+
+TEST_P(CanReopenTest, SystStat8OpensWhatWasClosedSince) {
+    const ReopenCase& c = GetParam();
+    // The unit on port 1 (node id 7): its input object is 0x180 + 7.
+    switch (c.Fault) {
+        case StartFault::ObjectOpen:
+            nican::InjectFault(
+                test::FaultOn(EntryPoint::OpenObject, nican::kStatusDriverError, "CAN1::STD391"));
+            break;
+        case StartFault::ObjectConfig:
+            nican::InjectFault(
+                test::FaultOn(EntryPoint::Config, nican::kStatusDriverError, "CAN1::STD391"));
+            break;
+        case StartFault::NmtWrite: {
+            nican::Fault nmt = test::FaultOn(EntryPoint::Write, nican::kStatusDriverError, "CAN1");
+            nmt.Count = 5;  // every try
+            nican::InjectFault(nmt);
+            break;
+        }
+        case StartFault::None:
+            break;
+    }
+    const int32_t started = SystStat(8).Error;
+    if (c.Fault == StartFault::None) {
+        ASSERT_EQ(started, 0);
+        EXPECT_EQ(SystStatus & 0xFF, 8u);
+    } else {
+        EXPECT_NE(started, 0);
+        EXPECT_EQ(SystStatus & 0xFF, 5u);
+    }
+
+    switch (c.By) {
+        case ClosedBy::ClosNode:
+            EXPECT_EQ(Request(kClosNode, 0, 0, NA, NA, NA, 0).Error, 0);
+            break;
+        case ClosedBy::InitHostRequest:
+            EXPECT_EQ(Request(kInitHost, 0, 99, 99, 99, 99, 0).Error, 0);
+            break;
+        case ClosedBy::ScriptInitHost: {
+            WriteFile("Scri_Ini.txt", "Label Command Words\nIni01 Request 0 0 0 0 0 InitHost 0\n");
+            char path[] = "Scri_Ini.txt";
+            char out[TAVRIN_TEXT_BUFFER_BYTES] = {};
+            int32_t line = 0;
+            EXPECT_EQ(MakeNextControl_D(path, out, &line), 0);
+            EXPECT_EQ(line, 1);
+            break;
+        }
+    }
+    EXPECT_EQ(StateOf(NodeTab[0].Psts[0]), kStateConfigured);
+
+    EXPECT_EQ(SystStat(8).Error, 0);
+    EXPECT_EQ(SystStatus & 0xFF, 8u);
+    ExpectBothPortsRead();
+
+    // Everything open: the channels started, then SystStat 8 reaches no driver.
+    ASSERT_EQ(SetSystState(12 | 0x40), 0);
+    ASSERT_EQ(SystStatus & 0xFF, 72u);
+    nican::ClearJournal();
+    EXPECT_EQ(SystStat(8).Error, 0);
+    EXPECT_EQ(SystStatus & 0xFF, 72u);
+    EXPECT_TRUE(nican::Calls().empty());
+
+    EXPECT_EQ(SystStat(0).Error, 0);
+    EXPECT_TRUE(test::ObjectsLeftOpen().empty());
+    EXPECT_EQ(test::OpensRefusedAsOpen(), 0);
+}
+
+std::vector<ReopenCase> ReopenCases() {
+    const std::pair<const char*, StartFault> faults[] = {
+        {"ObjectOpenRefused", StartFault::ObjectOpen},
+        {"ObjectConfigRefused", StartFault::ObjectConfig},
+        {"NmtWriteRefused", StartFault::NmtWrite},
+        {"Running", StartFault::None}};
+    const std::pair<const char*, ClosedBy> closes[] = {
+        {"ClosNode", ClosedBy::ClosNode},
+        {"InitHostRequest", ClosedBy::InitHostRequest},
+        {"ScriptInitHost", ClosedBy::ScriptInitHost}};
+    std::vector<ReopenCase> cases;
+    for (const auto& [fault, f] : faults) {
+        for (const auto& [by, b] : closes)
+            cases.push_back({std::string(fault) + "Then" + by, f, b});
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Reopen, CanReopenTest, ::testing::ValuesIn(ReopenCases()),
+                         [](const ::testing::TestParamInfo<ReopenCase>& info) {
+                             return info.param.Name;
+                         });
 
 }  // namespace
 }  // namespace tavrin

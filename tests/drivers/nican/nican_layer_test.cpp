@@ -253,6 +253,57 @@ TEST_F(NIcanLayerTest, ReopeningAnOpenSlotClosesItFirst) {
     EXPECT_EQ(closes[0].Handle, first);
 }
 
+// The release closes what is in use whatever the flags; what the driver
+// refuses to close stays held: closed before its name is opened again, and
+// at the next release.
+TEST_F(NIcanLayerTest, TheReleaseKeepsWhatTheDriverRefusesToClose) {
+    ASSERT_EQ(OpenNInetIntfObj(0, 0, kPort0), 0);
+    ASSERT_EQ(OpenNInetIntfObj(0, 0, kPort1), 0);
+    PortTab[kPort0].Open = PortTab[kPort1].Open = 1;
+    ASSERT_EQ(OpenNIcanOperObj(0x180, 0x40, kPort0, kUnit), 0);  // CAN0::STD389
+    nican::InjectFault(test::FaultOn(EntryPoint::CloseObject, 0x80000002, "CAN0::STD389"));
+    nican::InjectFault(test::FaultOn(EntryPoint::CloseObject, 0x80000002, "CAN0"));
+    ReleaseNIcanLayer();
+    EXPECT_EQ(Slot(0x180), 0u);
+    for (int port : {kPort0, kPort1}) {
+        EXPECT_EQ(PortTab[port].Handle, 0u) << port;
+        EXPECT_EQ(PortTab[port].Open, 0) << port;
+    }
+    EXPECT_EQ(test::ObjectsLeftOpen(), (std::vector<std::string>{"CAN0", "CAN0::STD389"}));
+
+    ASSERT_EQ(OpenNInetIntfObj(0, 0, kPort0), 0) << "the held CAN0 is closed first";
+    EXPECT_EQ(test::ObjectsLeftOpen(), (std::vector<std::string>{"CAN0::STD389", "CAN0"}));
+    EXPECT_EQ(test::OpensRefusedAsOpen(), 0);
+    ReleaseNIcanLayer();
+    EXPECT_TRUE(test::ObjectsLeftOpen().empty());
+}
+
+// Closes refused at release after release fill the layer's table: the open
+// that would pass it is refused before the driver is called, and once the
+// driver closes again the next release closes every object held.
+TEST_F(NIcanLayerTest, ObjectsHeldAreBounded) {
+    nican::InjectFault(FaultOn(EntryPoint::CloseObject, 0x80000002, 1 << 20));
+    int opened = 0;
+    for (uint32_t round = 0; opened < kHeldObjectMax; ++round) {
+        for (int unit = 0; unit < kUnitCount && opened < kHeldObjectMax; ++unit) {
+            UnitTab[unit].Iden = round * kUnitCount + static_cast<uint32_t>(unit);
+            for (int slot = 0; slot < kCanObjSlots && opened < kHeldObjectMax; ++slot, ++opened) {
+                ASSERT_EQ(OpenNIcanOperObj(slot << 7, 0x40, kPort0, unit), 0) << opened;
+            }
+        }
+        ReleaseNIcanLayer();
+    }
+    nican::ClearJournal();
+    UnitTab[kUnit].Iden = 127;
+    EXPECT_EQ(OpenNIcanOperObj(0x780, 0x40, kPort0, kUnit), kIndexHeldFull);
+    EXPECT_TRUE(nican::Calls().empty());
+
+    nican::ClearFaults();
+    ReleaseNIcanLayer();
+    EXPECT_EQ(static_cast<int>(CallsOf(EntryPoint::CloseObject).size()), kHeldObjectMax);
+    EXPECT_EQ(OpenNIcanOperObj(0x780, 0x40, kPort0, kUnit), 0);
+}
+
 TEST_F(NIcanLayerTest, NmtFrameAndItsRetries) {
     OpenPorts();
     {
@@ -349,11 +400,14 @@ TEST_F(NIcanLayerTest, NetworkInterfaceConfigurationAndClose) {
                                      0x80010002, 0x80010003, 0x80010004}));
     EXPECT_EQ(config[0].Values,
               (std::vector<uint32_t>{500000, 1, 200, 0, 0xCFFFFFFF, 0, 0xCFFFFFFF, 0}));
-    uint32_t handle = PortTab[kPort1].Handle;
-    EXPECT_NE(handle, 0u);
+    EXPECT_NE(PortTab[kPort1].Handle, 0u);
+    EXPECT_TRUE(NInetIntfOpen(kPort1));
     EXPECT_EQ(CloseNInetIntfObj(kPort1), 0);
-    EXPECT_EQ(PortTab[kPort1].Handle, handle);
-    EXPECT_EQ(CloseNInetIntfObj(kPort1), 37);  // the stale handle is refused by the driver
+    EXPECT_EQ(PortTab[kPort1].Handle, 0u) << "a closed interface leaves no stale handle";
+    EXPECT_FALSE(NInetIntfOpen(kPort1));
+    nican::ClearJournal();
+    EXPECT_EQ(CloseNInetIntfObj(kPort1), 0);  // nothing open: no driver call
+    EXPECT_TRUE(nican::Calls().empty());
 
     // A node record's ports: node 1 holds port indexes 2 and 3.
     std::strcpy(PortTab[3].Name, "CAN3");
@@ -546,8 +600,8 @@ TEST_F(NIcanLayerTest, ReadsOfEveryFrameLengthKeepTheRealStatus) {
             uint32_t status = 99;
             int r = 0;
             if (c.readBefore) {
-                ASSERT_EQ(NIcanObjReadSeq(kPort0, 0x185, Slot(0x180), 0, "ncRead", data, nullptr, 0),
-                          0);
+                ASSERT_EQ(
+                    NIcanObjReadSeq(kPort0, 0x185, Slot(0x180), 0, "ncRead", data, nullptr, 0), 0);
                 r = NIcanObjWaitRead(Slot(0x180), 0, "ncRead", data, &status, taken[k]);
             } else {
                 r = NIcanObjReadSeq(kPort0, 0x185, Slot(0x180), 0, "ncRead", data, &status,

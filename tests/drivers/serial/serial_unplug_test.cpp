@@ -1,6 +1,7 @@
 // A serial node on a host that does not simulate, driven through requests:
 // devices unplugged while the system runs, or a start that fails on a port,
-// the system closed, and opened again on new devices. COM1 and COM2 are
+// the system closed, and opened again on new devices; and a running system
+// that an InitHost closes, opened again by SystStat 8. COM1 and COM2 are
 // pseudo-terminals; closing a master side unplugs its device (the slave side
 // hangs up).
 #include <fcntl.h>
@@ -24,7 +25,7 @@ namespace {
 
 using test::PseudoTerminal;
 
-constexpr int32_t kSendData = 52, kTakeData = 56, kClosNode = 84;
+constexpr int32_t kInitHost = 16, kSendData = 52, kTakeData = 56, kClosNode = 84;
 
 class SerialUnplugTest : public test::TempDirTest {
   protected:
@@ -38,8 +39,12 @@ class SerialUnplugTest : public test::TempDirTest {
                   .Port0 = {"COM1", 0x4, 9600},
                   .Port1 = {"COM2", 0x4, 9600}});
         for (int32_t p : {0, 1}) {
-            auto unit = cfg.Unit(
-                {.Node = 1, .Port = p, .Unit = p, .Manf = "IBM_SP", .Prod = "SP_DEV", .Usts = 0x54});
+            auto unit = cfg.Unit({.Node = 1,
+                                  .Port = p,
+                                  .Unit = p,
+                                  .Manf = "IBM_SP",
+                                  .Prod = "SP_DEV",
+                                  .Usts = 0x54});
             cfg.Chans(unit, 0, 66, {.Csts = 0x54, .Formula = 11, .LimitNo = 1});
         }
         cfg.Limit(1, 0, 10, 100, 200, 250);
@@ -51,7 +56,20 @@ class SerialUnplugTest : public test::TempDirTest {
     }
 
     static void UsePorts(const PseudoTerminal (&dev)[2]) {
-        for (int p : {0, 1}) setenv(platform::kSerialPortVariable[p], dev[p].SlavePath().c_str(), 1);
+        for (int p : {0, 1})
+            setenv(platform::kSerialPortVariable[p], dev[p].SlavePath().c_str(), 1);
+    }
+    // A byte sent to each device and one taken from it, through the requests.
+    static void ExpectBothPortsSendAndTake(PseudoTerminal (&dev)[2]) {
+        for (int p : {0, 1}) {
+            const char sent = static_cast<char>('a' + p);
+            EXPECT_EQ(test::Request(kSendData, 0, 1, p, p, 0, sent).Error, 0);
+            EXPECT_EQ(dev[p].OutputWith(std::string(1, sent)), std::string(1, sent));
+            dev[p].Type("x");
+            const test::Reply r = test::Request(kTakeData, 0, 1, p, p, 1, 0);
+            EXPECT_EQ(r.Error, 0) << "port " << p;
+            EXPECT_FLOAT_EQ(r.Value, 'x') << "port " << p;
+        }
     }
     // Whether the port's device is open here: held, at the system's 9600 bit/s.
     static bool HeldAt9600(const PseudoTerminal& pty) {
@@ -141,20 +159,30 @@ TEST_F(SerialUnplugTest, AFailedStartIsRetriedOnNewDevices) {
 
         UsePorts(fresh);
         ASSERT_EQ(test::SystStat(8).Error, 0);
-        for (int p : {0, 1}) {
-            EXPECT_TRUE(HeldAt9600(fresh[p])) << "port " << p;
-            const char sent = static_cast<char>('a' + p);
-            EXPECT_EQ(test::Request(kSendData, 0, 1, p, p, 0, sent).Error, 0);
-            EXPECT_EQ(fresh[p].OutputWith(std::string(1, sent)), std::string(1, sent));
-            fresh[p].Type("x");
-            const test::Reply r = test::Request(kTakeData, 0, 1, p, p, 1, 0);
-            EXPECT_EQ(r.Error, 0) << "port " << p;
-            EXPECT_FLOAT_EQ(r.Value, 'x') << "port " << p;
-        }
+        for (int p : {0, 1}) EXPECT_TRUE(HeldAt9600(fresh[p])) << "port " << p;
+        ExpectBothPortsSendAndTake(fresh);
 
         EXPECT_EQ(test::SystStat(0).Error, 0);
         EXPECT_EQ(test::OpenDescriptors(), fdsBefore) << "every port and timer closed";
     }
+}
+
+// InitHost on a running system closes both ports and reloads the states
+// (the level stays 8); SystStat 8 opens them again without reloading.
+TEST_F(SerialUnplugTest, InitHostWhileRunningThenSystStat8OpensBothPortsAgain) {
+    PseudoTerminal dev[2];
+    UsePorts(dev);
+    const int fdsBefore = test::OpenDescriptors();
+    ASSERT_EQ(test::SystStat(8).Error, 0);
+    EXPECT_EQ(test::Request(kInitHost, 0, 99, 99, 99, 99, 0).Error, 0);
+    EXPECT_EQ(ComHandle(0), 0);
+    EXPECT_EQ(ComHandle(1), 0);
+
+    EXPECT_EQ(test::SystStat(8).Error, 0);
+    for (int p : {0, 1}) EXPECT_TRUE(HeldAt9600(dev[p])) << "port " << p;
+    ExpectBothPortsSendAndTake(dev);
+    EXPECT_EQ(test::SystStat(0).Error, 0);
+    EXPECT_EQ(test::OpenDescriptors(), fdsBefore) << "every port and timer closed";
 }
 
 }  // namespace

@@ -26,6 +26,8 @@ using test::kVorqNode;
 using test::kVorqUnit;
 using test::MessageOf;
 using test::RemoteFrame;
+using test::Request;
+using test::SystStat;
 using Node = test::CanopenIoNode;
 
 using VorqTest = test::VorqTest;
@@ -448,6 +450,19 @@ TEST_F(VorqTest, UnitCloseClosesItsObjectsAndResetsTheNode) {
     EXPECT_EQ(code, 0x452155u);
     EXPECT_EQ(MessageOf(code), "CanNmtService() falure    CAN_communication:_acknowl!");
     EXPECT_EQ(VorqClosUnit(0, 0, 2, kVorqUnit), 0x50101);
+}
+
+// InitHost on a running system closes the port's interface (and the unit's
+// objects): a unit close then has no bus to reset the node on.
+TEST_F(VorqTest, UnitCloseAfterInitHostOnARunningSystemSendsNothing) {
+    ASSERT_EQ(SystStat(8).Error, 0);
+    ASSERT_EQ(Request(16, 0, 99, 99, 99, 99, 0).Error, 0);  // InitHost
+    EXPECT_FALSE(NInetIntfOpen(0));
+    nican::ClearJournal();
+    EXPECT_EQ(Request(80, 0, 0, 0, kVorqUnit, 100, 0).Error, 0);  // ClosUnit
+    EXPECT_TRUE(nican::Calls().empty());
+    EXPECT_TRUE(DriverFrames(kBus).empty());
+    EXPECT_EQ(StateOf(Unit().Usts), kStateConfigured);
 }
 
 TEST_F(VorqTest, NodeOpenOpensTheInterfaceOnlyWhenItMay) {
