@@ -27,16 +27,8 @@ constexpr int32_t kDataFragments = 6;     // data fragments 0-5, functions 2-7
 constexpr int32_t kStatusFragments = 16;  // status fragments 0 and 2-15
 constexpr int kStatusWords = 4;           // one status answer: positions 0-3
 
-int32_t PortIndexOf(int32_t hs, int32_t nd, int32_t pr) {
-    return pr + 2 * nd + 2 * hs;
-}
-
 uint32_t ObjectHandle(int32_t unit, int32_t code) {
     return UnitCanObj[unit][code >> 7];
-}
-
-int WithIndex(ErrorCode base, int index) {
-    return static_cast<int>(base | static_cast<ErrorCode>(index));
 }
 
 // How the status words of a fragment are asked for: a configuration request

@@ -146,10 +146,6 @@ const ObjectBlock* BlockOf(const UnitRec& unit) {
 
 constexpr char kCloseIntfLabel[] = "ncCloseObject GlobalObj";
 
-int WithIndex(ErrorCode base, int index) {
-    return static_cast<int>(base | static_cast<ErrorCode>(index));
-}
-
 // The entry of a held handle; HeldOf(0) is a free entry (null when none is).
 HeldObject* HeldOf(uint32_t handle) {
     for (HeldObject& held : Held) {
@@ -503,7 +499,7 @@ bool NInetIntfOpen(int32_t portIndex) {
 }
 
 int OpenCanPort(int32_t hs, int32_t nd, int32_t pr, ErrorCode base) {
-    const int32_t node = hs + nd, port = pr + 2 * nd + 2 * hs;
+    const int32_t node = hs + nd, port = PortIndexOf(hs, nd, pr);
     if (node < 0 || node >= kNodeCount || pr < 0 || pr > 1) {
         return WithIndex(base, kIndexBadArgument);
     }
@@ -526,10 +522,11 @@ int CloseCanPorts(int32_t hs, int32_t nd, ErrorCode base) {
     if (node < 0 || node >= kNodeCount) return WithIndex(base, kIndexBadArgument);
     int r = 0, kept = 0;
     for (int32_t pr = 0; pr < 2; ++pr) {
-        PortRec& portRec = PortTab[pr + 2 * nd + 2 * hs];
+        const int32_t port = PortIndexOf(hs, nd, pr);
+        PortRec& portRec = PortTab[port];
         if (portRec.Open != 1) continue;
         if (StateOf(NodeTab[node].Psts[pr]) > kStateConfigured) {
-            r = CloseNInetIntfObj(pr + 2 * nd + 2 * hs);
+            r = CloseNInetIntfObj(port);
         }
         if (r > 0) {
             kept = r;

@@ -66,6 +66,16 @@ void ReleaseNIcanLayer();
 // kIndexHeldFull before the driver is called.
 inline constexpr int kHeldObjectMax = 2 * (kPortCount + kUnitCount * kCanObjSlots);
 
+// The PortTab index of a CAN port addressed by host, node and the node's port.
+inline int32_t PortIndexOf(int32_t hs, int32_t nd, int32_t pr) {
+    return pr + 2 * nd + 2 * hs;
+}
+// A failure index of the CAN layer (or an address refusal) ORed into an
+// operation's error base.
+inline int WithIndex(ErrorCode base, int index) {
+    return static_cast<int>(base | static_cast<ErrorCode>(index));
+}
+
 // The frame record a network interface takes: identifier u32, remote flag,
 // length, 8 data bytes, 2 bytes padding; little-endian, 16 bytes.
 struct NIcanFrame {

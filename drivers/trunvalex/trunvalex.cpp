@@ -36,10 +36,6 @@ Module ModuleOf(const UnitRec& unit) {
     return Module::Other;
 }
 
-int32_t PortIndexOf(int32_t hs, int32_t nd, int32_t pr) {
-    return pr + 2 * nd + 2 * hs;
-}
-
 // The CAN object (function code) a fragment is exchanged through; 0 when the
 // fragment has none in that direction.
 int32_t OutputObjectOf(Module module, int32_t frag) {

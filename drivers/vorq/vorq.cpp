@@ -76,10 +76,6 @@ constexpr SetupEntry kSetup[] = {
 };
 constexpr int kSetupEntries = sizeof kSetup / sizeof kSetup[0];
 
-int32_t PortIndexOf(int32_t hs, int32_t nd, int32_t pr) {
-    return pr + 2 * nd + 2 * hs;
-}
-
 bool IsCompanion(const UnitRec& unit) {
     return KeywordIs(unit.Prod, "vorqI") || KeywordIs(unit.Prod, "vorqO");
 }
@@ -93,15 +89,11 @@ int StepFailure(int index, ErrorCode base) {
     return static_cast<int>((static_cast<uint32_t>(index) & 0xFC) | base);
 }
 
-int WithBase(int index, ErrorCode base) {
-    return static_cast<int>(static_cast<uint32_t>(index) | base);
-}
-
 // The unit record of an address, or the refusal ORed with `base`.
 int FindUnit(int32_t hs, int32_t nd, int32_t pr, int32_t un, ErrorCode base, int32_t* unit) {
     int32_t node = 0;
     int e = GetUnitIndex(hs, nd, pr, un, &node, unit);
-    return e != 0 ? WithBase(e, base) : 0;
+    return e != 0 ? WithIndex(base, e) : 0;
 }
 
 // The channel's fragment and position, refusing also a place whose first byte
@@ -131,7 +123,7 @@ int StartNode(int32_t port, int32_t unit) {
         return StepFailure(i, kVorqNmtBase);
     }
     SleepMs(kNmtPauseMs);
-    if (int r = OpenNIcanObject(port, unit); r > 0) return WithBase(r, kVorqOpenObjectsBase);
+    if (int r = OpenNIcanObject(port, unit); r > 0) return WithIndex(kVorqOpenObjectsBase, r);
     for (int k = 0; k < kSetupEntries; ++k) {
         const SetupEntry& e = kSetup[k];
         if (int i = CanSdoServ(port, unit, e.Command, e.Index, e.Sub, values[k]); i > 0) {
@@ -173,17 +165,17 @@ int TakeAnalogue(int32_t unit) {
     const uint32_t s = ncRead(object, sizeof record, record);
     if (s != 0 && (s & 0xFFFF) != kOldDataCode) {
         if (int i = NIcanStatusCheck(s, kTakeAnalogueLabel); i > 0) {
-            return WithBase(i, kVorqAnalogueReadBase);
+            return WithIndex(kVorqAnalogueReadBase, i);
         }
     }
     if (GetLe32(record) == 0 && GetLe32(record + 4) == 0) {
-        return WithBase(NIcanStatusCheck(nican::kStatusOldData, kTakeAnalogueLabel),
-                        kVorqAnalogueReadBase);
+        return WithIndex(kVorqAnalogueReadBase,
+                         NIcanStatusCheck(nican::kStatusOldData, kTakeAnalogueLabel));
     }
     const uint8_t* data = record + 8;
     const int32_t width = rec.ChanBytes == 2 ? 2 : 1;  // value bytes the frame carries
     if (NIcanLastReadLength(object) < kAnalogueValueByte + width) {
-        return WithBase(kIndexShortFrame, kVorqAnalogueReadBase);
+        return WithIndex(kVorqAnalogueReadBase, kIndexShortFrame);
     }
     const int32_t perFrag = rec.ChanBytes == 0 ? 0 : rec.FragBytes / rec.ChanBytes;
     const int32_t c = data[0];
@@ -279,7 +271,7 @@ int VorqSendData(int32_t hs, int32_t nd, int32_t pr, int32_t un, int32_t ch) {
         return static_cast<int>(kAddrBaseSendData);
     }
     int32_t frag = 0, pos = 0;
-    if (int e = GetChanFragment(unit, ch, &frag, &pos)) return WithBase(e, kAddrBaseSendData);
+    if (int e = GetChanFragment(unit, ch, &frag, &pos)) return WithIndex(kAddrBaseSendData, e);
     const uint8_t* bytes = UnitTab[unit].Fragm[frag];
     uint8_t data[kFrameBytes] = {};
     uint32_t object = 0;
@@ -297,13 +289,13 @@ int VorqSendData(int32_t hs, int32_t nd, int32_t pr, int32_t un, int32_t ch) {
         label = "ncWrite Oper_300 ";
     }
     int i = NIcanObjWriteSeq(object, data, HostTab.WriteTimeout, label);
-    return i > 0 ? WithBase(i, kVorqWriteBase) : i;
+    return i > 0 ? WithIndex(kVorqWriteBase, i) : i;
 }
 
 int VorqTakeData(int32_t hs, int32_t nd, int32_t pr, int32_t un, int32_t ch) {
     int32_t unit = 0, frag = 0, pos = 0;
     if (int e = FindUnit(hs, nd, pr, un, kAddrBaseTakeData, &unit)) return e;
-    if (int e = FindChan(unit, ch, &frag, &pos)) return WithBase(e, kAddrBaseTakeData);
+    if (int e = FindChan(unit, ch, &frag, &pos)) return WithIndex(kAddrBaseTakeData, e);
     if (ch == kFirstDigitalChan || ch == kSecondDigitalChan) {
         return TakeDigital(PortIndexOf(hs, nd, pr), unit, frag, pos);
     }
@@ -318,7 +310,7 @@ int VorqClosUnit(int32_t hs, int32_t nd, int32_t pr, int32_t un) {
     int32_t unit = 0;
     if (int e = FindUnit(hs, nd, pr, un, kAddrBaseClosUnit, &unit)) return e;
     if (IsCompanion(UnitTab[unit])) return 0;
-    if (int r = NIcanObjClose(unit); r > 0) return WithBase(r, kVorqObjCloseBase);
+    if (int r = NIcanObjClose(unit); r > 0) return WithIndex(kVorqObjCloseBase, r);
     // Without the port's interface there is no bus to reach the node on.
     const int32_t port = PortIndexOf(hs, nd, pr);
     if (!NInetIntfOpen(port)) return 0;
@@ -344,7 +336,7 @@ int VorqAdcSetupRd(int32_t hs, int32_t nd, int32_t pr, int32_t un, VorqSetup* se
     const int32_t port = PortIndexOf(hs, nd, pr);
     const bool openedHere = StateOf(rec.Usts) < kStateReady;
     if (openedHere) {
-        if (int r = OpenNIcanObject(port, unit); r > 0) return WithBase(r, kVorqOpenObjectsBase);
+        if (int r = OpenNIcanObject(port, unit); r > 0) return WithIndex(kVorqOpenObjectsBase, r);
     }
     int result = 0;
     for (int k = 0; k < kSetupEntries; ++k) {
