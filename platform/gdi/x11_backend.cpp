@@ -4,9 +4,12 @@
 // A lost connection (server gone) does not end the process: whichever call
 // meets it first only notes it, and the next poll, wait or showing releases
 // every X object, closes the connection and marks every window dead. There is
-// no reconnection until the back end is reset. Protocol errors (a window
-// destroyed behind our back) are ignored. The SIGPIPE of a write to a dead
-// connection is held back around every call by the front (gdi.cpp).
+// no reconnection until the back end is reset. Protocol errors of the
+// connection (a window destroyed behind our back) are ignored; Xlib's error
+// handlers are the whole process's, so ours pass every other connection's
+// errors on to the handlers set before, and are taken out again when the
+// connection goes. The SIGPIPE of a write to a dead connection is held back
+// around every call by the front (gdi.cpp).
 //
 // Keys are followed by their X keycode, the keyboard's own number for the
 // key: a press gives the key its code, and its auto-repeats and its release
@@ -123,14 +126,56 @@ int32_t CodeOfSymbol(KeySym sym) {
     return Latin1Key(sym);
 }
 
-int IgnoreXError(Display*, XErrorEvent*) {
-    return 0;
+// The back end's connection while it is open; Xlib's handlers hear every
+// connection of the process.
+Display* OwnDisplay = nullptr;
+
+// A process-wide Xlib handler of ours in front of the one set before (or
+// Xlib's default, which Xlib hands back when none was set): taken when the
+// connection opens, given back when it goes, unless another was set over ours
+// meanwhile; that one may pass errors on to ours, which then passes them all on.
+template <typename Handler>
+class ChainedHandler {
+  public:
+    using Setter = Handler (*)(Handler);
+    constexpr ChainedHandler(Handler ours, Setter set) : ours_(ours), set_(set) {}
+    void Take() {
+        if (inChain_) return;
+        previous_ = set_(ours_);
+        inChain_ = true;
+    }
+    void GiveBack() {
+        if (!inChain_) return;
+        const Handler current = set_(previous_);
+        if (current == ours_)
+            inChain_ = false;
+        else
+            set_(current);
+    }
+    Handler Previous() const { return previous_; }
+
+  private:
+    Handler ours_;
+    Setter set_;
+    Handler previous_ = nullptr;
+    bool inChain_ = false;
+};
+
+int OnXError(Display* dpy, XErrorEvent* error);
+int OnXIoError(Display* dpy);
+ChainedHandler<XErrorHandler> ErrorHandler(OnXError, XSetErrorHandler);
+ChainedHandler<XIOErrorHandler> IoErrorHandler(OnXIoError, XSetIOErrorHandler);
+
+int OnXError(Display* dpy, XErrorEvent* error) {
+    if (dpy == OwnDisplay || !ErrorHandler.Previous()) return 0;
+    return ErrorHandler.Previous()(dpy, error);
 }
 
-// Returning from here (and from the exit handler below) keeps the process
-// alive when the display goes away.
-int QuietIoError(Display*) {
-    return 0;
+// For our connection, returning from here (and from its exit handler below)
+// keeps the process alive when the display goes away.
+int OnXIoError(Display* dpy) {
+    if (dpy == OwnDisplay || !IoErrorHandler.Previous()) return 0;
+    return IoErrorHandler.Previous()(dpy);
 }
 
 struct NativeWin {
@@ -444,8 +489,9 @@ class X11Backend final : public Backend {
         if (!name || !*name) return false;
         dpy_ = XOpenDisplay(nullptr);
         if (!dpy_) return false;
-        XSetErrorHandler(IgnoreXError);
-        XSetIOErrorHandler(QuietIoError);
+        OwnDisplay = dpy_;
+        ErrorHandler.Take();
+        IoErrorHandler.Take();
         XSetIOErrorExitHandler(dpy_, OnConnectionLost, this);
         screen_ = DefaultScreen(dpy_);
         Bool supported = False;
@@ -474,6 +520,9 @@ class X11Backend final : public Backend {
                              &c);
             if (gc_) XFreeGC(dpy_, gc_);
             XCloseDisplay(dpy_);
+            OwnDisplay = nullptr;
+            ErrorHandler.GiveBack();
+            IoErrorHandler.GiveBack();
         }
         dpy_ = nullptr;
         gc_ = nullptr;

@@ -23,6 +23,12 @@ Display* D(void* p) {
     return static_cast<Display*>(p);
 }
 
+// A window that is gone answers BadWindow, which is no failure to a probe that
+// asks whether it is on the screen: the probe takes that error itself.
+int IgnoreProbeError(Display*, XErrorEvent*) {
+    return 0;
+}
+
 int Shift(unsigned long mask) {
     int s = 0;
     while (mask != 0 && (mask & 1) == 0) {
@@ -140,8 +146,13 @@ std::string XProbe::ClassName(unsigned long window) {
 }
 
 bool XProbe::Viewable(unsigned long window) {
+    if (!dpy_) return false;
+    const XErrorHandler previous = XSetErrorHandler(IgnoreProbeError);
     XWindowAttributes attrs;
-    return dpy_ && XGetWindowAttributes(D(dpy_), window, &attrs) && attrs.map_state == IsViewable;
+    const bool viewable =
+        XGetWindowAttributes(D(dpy_), window, &attrs) && attrs.map_state == IsViewable;
+    XSetErrorHandler(previous);
+    return viewable;
 }
 
 unsigned long XProbe::FindWindow(const std::string& title) {
