@@ -62,13 +62,14 @@ struct Message {
 };
 
 // Virtual-key codes the toolkit relies on; letters are 65-90 ('A'-'Z'), digits
-// 48-57, the punctuation keys 186-192 and 219-222. On X, a key symbol without
-// a virtual-key code has a code only when it is a Latin-1 character: 0x1000000
-// plus that character, so its low byte is the character. A key arrives with
-// the code of its symbol in the current layout, else in the first layout (the
-// letter keys of a second, non-Latin layout stay 'A'-'Z'); a key with neither
-// (a dead key, a media key, a key with no symbol) never arrives. The keypad's
-// keys follow Num Lock.
+// 48-57, the keypad's digits 96-105 and its operators 106-111, the punctuation
+// keys 186-192 and 219-222. On X, a key symbol without a virtual-key code has
+// a code only when it is a Latin-1 character: kKeyLatin1 plus that character,
+// so its low byte is the character. A key arrives with the code of its symbol
+// in the current layout, else in the first layout (the letter keys of a
+// second, non-Latin layout stay 'A'-'Z'); a key with neither (a dead key, a
+// media key, a key with no symbol) never arrives. The keypad's keys follow
+// Num Lock.
 //
 // On X each key is one physical key: it goes down once (then auto-repeats,
 // marked Repeat, while it is held) and comes up once, with the code it went
@@ -78,9 +79,12 @@ struct Message {
 // comes up without having gone down in one of the windows (pressed before the
 // window had the focus) does not arrive.
 inline constexpr int32_t kKeyBackspace = 8;
+inline constexpr int32_t kKeyTab = 9;
 inline constexpr int32_t kKeyEnter = 13;
 inline constexpr int32_t kKeyShift = 16;
 inline constexpr int32_t kKeyEscape = 27;
+inline constexpr int32_t kKeySpace = 32;
+inline constexpr int32_t kKeyLatin1 = 0x1000000;
 
 using WindowProc = int64_t (*)(const Message&);
 

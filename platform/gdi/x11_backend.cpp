@@ -58,21 +58,20 @@ uint16_t Extent(int64_t v) {
     return static_cast<uint16_t>(std::clamp<int64_t>(v, 1, 16000));
 }
 
-// A key that has no virtual-key code but stands for a Latin-1 character
-// arrives as this flag with the character in the low byte, which the toolkit
-// keeps as the key's character ('<' for the extra key of a 102-key keyboard,
-// the accented letters of other layouts): never one of the codes below.
-constexpr int32_t kKeySymbolFlag = 0x1000000;
 // Key symbols 0x1000000 + u stand for the Unicode character u.
 constexpr KeySym kUnicodeSymbol = 0x1000000;
 
-// The flagged code of a Latin-1 character's key symbol (legacy or Unicode);
-// 0 for every other symbol (dead keys, function and media keys, none).
+// A key that has no virtual-key code but stands for a Latin-1 character
+// (legacy or Unicode symbol) arrives as kKeyLatin1 with the character in the
+// low byte, which the toolkit keeps as the key's character ('<' for the extra
+// key of a 102-key keyboard, the accented letters of other layouts): never
+// one of the codes below. 0 for every other symbol (dead keys, function and
+// media keys, none).
 int32_t Latin1Key(KeySym sym) {
     const KeySym ch =
         sym >= kUnicodeSymbol + 0xA0 && sym <= kUnicodeSymbol + 0xFF ? sym - kUnicodeSymbol : sym;
     if ((ch >= 0x20 && ch <= 0x7E) || (ch >= 0xA0 && ch <= 0xFF))
-        return kKeySymbolFlag | static_cast<int32_t>(ch);
+        return kKeyLatin1 | static_cast<int32_t>(ch);
     return 0;
 }
 

@@ -122,11 +122,11 @@ TEST_F(X11KeysTest, AKeyComesUpAsItWentDownWhateverChangedMeanwhile) {
          [](XProbe& p, unsigned long) { p.MovePointer(kInsideX, kInsideY); }, "c"},
         {"second layout locked", yz, [](XProbe& p, unsigned long) { p.LockGroup(1); },
          [](XProbe& p, unsigned long) { p.LockGroup(0); }, "y"},
-        // Num Lock off: the keypad's 7 is Home, whose code 36 the toolkit
-        // keeps as the character '$'.
-        {"Num Lock toggled", keypad7, [](XProbe& p, unsigned long) { p.LockNumLock(true); },
-         [](XProbe& p, unsigned long) { p.LockNumLock(false); }, "$"},
+        // Num Lock on (below): the keypad's 7 is 7, and Home once it is off.
+        {"Num Lock toggled", keypad7, [](XProbe& p, unsigned long) { p.LockNumLock(false); },
+         [](XProbe& p, unsigned long) { p.LockNumLock(true); }, "7"},
     };
+    probe_.LockNumLock(true);
     for (const Case& c : cases) {
         probe_.KeyByCode(c.Keycode, true);
         c.Change(probe_, other);
