@@ -74,10 +74,11 @@ struct Message {
 // On X each key is one physical key: it goes down once (then auto-repeats,
 // marked Repeat, while it is held) and comes up once, with the code it went
 // down with, also when the layout or Num Lock changed meanwhile. Any number
-// of keys may be down. When a window loses the keyboard focus, every key
-// still down comes up at once, in the window it went down in; a key that
-// comes up without having gone down in one of the windows (pressed before the
-// window had the focus) does not arrive.
+// of keys may be down. When a window loses the keyboard (the focus, or the
+// pointer under a pointer-root focus), every key still down in it comes up
+// at once, in the window it went down in, and nothing more of it arrives
+// while it stays held, however often the keyboard comes back; nor does
+// anything of a key that was down already when a window got the keyboard.
 inline constexpr int32_t kKeyBackspace = 8;
 inline constexpr int32_t kKeyTab = 9;
 inline constexpr int32_t kKeyEnter = 13;

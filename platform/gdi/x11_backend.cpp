@@ -15,11 +15,16 @@
 // key: a press gives the key its code, and its auto-repeats and its release
 // carry that code whatever the layout or Num Lock have become meanwhile. A
 // press of a key already down is an auto-repeat and is marked so. When one of
-// the windows loses the keyboard focus (also when the pointer leaves it under
-// a pointer-root focus, which the server reports as no focus change), every
-// key still down in it is released there, since its own release will go
-// elsewhere; a release of a key that is not down (released so already, or
-// pressed before the window had the focus) does not arrive.
+// the windows loses the keyboard (the focus leaves it, also to a window of
+// another client inside it, or the pointer leaves it under a pointer-root
+// focus, which the server reports as no focus change), every key down in it
+// is released there, since its own release may go elsewhere. Such a key stays
+// silent until the server reports it up, as does a key that went down while
+// none of the windows had the keyboard: its auto-repeats and its release send
+// nothing, so one press is one keystroke however often the keyboard comes
+// back while the key is held. The server tells which keys are down each time
+// a window gets the keyboard (the KeymapNotify that follows every FocusIn and
+// EnterNotify).
 #include "platform/gdi/backend.h"
 
 // The X headers come after ours: they define macros (None, Status, ...) that
@@ -201,7 +206,7 @@ class X11Backend final : public Backend {
         attrs.border_pixel = 0;
         attrs.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
                            ButtonReleaseMask | PointerMotionMask | StructureNotifyMask |
-                           FocusChangeMask | LeaveWindowMask;
+                           FocusChangeMask | LeaveWindowMask | KeymapStateMask;
         Window id =
             XCreateWindow(dpy_, RootWindow(dpy_, screen_), Coord(x), Coord(y), Extent(width),
                           Extent(height), 0, CopyFromParent, InputOutput, CopyFromParent,
@@ -239,9 +244,10 @@ class X11Backend final : public Backend {
     void DestroyNativeWindow(WindowHandle window) override {
         auto it = wins_.find(window);
         if (it == wins_.end()) return;
-        // Keys down in a window that is gone have nowhere to be released.
+        // Keys down in a window that is gone have nowhere to be released:
+        // they stay silent until they come up.
         for (KeyDownRec& k : keys_)
-            if (k.Window == window) k = {};
+            if (k.Down && k.Window == window) k = kSilentKey;
         if (focusWin_ == window) focusWin_ = 0;
         if (dpy_) {
             if (it->second.Draw) XftDrawDestroy(it->second.Draw);
@@ -469,12 +475,16 @@ class X11Backend final : public Backend {
     struct FontRec {
         XftFont* Font = nullptr;
     };
-    // A key: down or not, and the code and window its press was given.
+    // A key: down or not, and the code and window its press was given. A key
+    // down with code 0 is silent: its repeats and its release send nothing.
     struct KeyDownRec {
         bool Down = false;
         int32_t Code = 0;
         WindowHandle Window = 0;
     };
+    static constexpr KeyDownRec kSilentKey{true, 0, 0};
+    // X keycodes start here; a key vector's first byte stands for none.
+    static constexpr unsigned kFirstKeycode = 8;
 
     static void OnConnectionLost(Display*, void* self) {
         static_cast<X11Backend*>(self)->lost_ = true;
@@ -721,9 +731,28 @@ class X11Backend final : public Backend {
         if (k.Down) ReleaseKey(k);
     }
 
-    void ReleaseKeysDown(WindowHandle window) {
-        for (KeyDownRec& k : keys_)
-            if (k.Down && k.Window == window) ReleaseKey(k);
+    // The window has lost the keyboard: each key down in it comes up there
+    // now and stays silent until the server reports it up.
+    void KeyboardLeft(WindowHandle window) {
+        for (KeyDownRec& k : keys_) {
+            if (!k.Down || k.Window != window) continue;
+            ReleaseKey(k);
+            k = kSilentKey;
+        }
+    }
+
+    // The keys down as the server tells them when a window gets the
+    // keyboard: a key followed but up now came up elsewhere and is released
+    // here; a key down but not followed went down elsewhere and is silent.
+    void KeysDownAre(const char (&vector)[32]) {
+        for (unsigned code = kFirstKeycode; code < keys_.size(); ++code) {
+            const bool down = (static_cast<unsigned char>(vector[code / 8]) >> (code % 8) & 1) != 0;
+            KeyDownRec& k = keys_[code];
+            if (down && !k.Down)
+                k = kSilentKey;
+            else if (!down && k.Down)
+                ReleaseKey(k);
+        }
     }
 
     // The release goes where the press went, with the press's code.
@@ -736,6 +765,10 @@ class X11Backend final : public Backend {
     void Handle(XEvent& ev) {
         if (ev.type == MappingNotify) {
             XRefreshKeyboardMapping(&ev.xmapping);
+            return;
+        }
+        if (ev.type == KeymapNotify) {  // names no window
+            KeysDownAre(ev.xkeymap.key_vector);
             return;
         }
         auto it = byId_.find(ev.xany.window);
@@ -757,18 +790,19 @@ class X11Backend final : public Backend {
                 if (ev.xfocus.detail != NotifyPointer) focusWin_ = window;
                 break;
             case FocusOut:
-                // Every way out but to an inferior window (the toolkit's
-                // windows have none): another window, a keyboard grab.
-                if (ev.xfocus.detail == NotifyInferior) break;
-                if (focusWin_ == window) focusWin_ = 0;
-                ReleaseKeysDown(window);
+                // Every way out: another window, a keyboard grab, and an
+                // inferior window too, which belongs to another client (the
+                // toolkit makes none) and takes the keys. The focus stays set
+                // inside the window then, wherever the pointer goes.
+                if (focusWin_ == window && ev.xfocus.detail != NotifyInferior) focusWin_ = 0;
+                KeyboardLeft(window);
                 break;
             case LeaveNotify:
                 // Under a pointer-root focus the keys follow the pointer out,
                 // and the server tells no focus change.
                 if (ev.xcrossing.mode != NotifyGrab && ev.xcrossing.detail != NotifyInferior &&
                     focusWin_ != window)
-                    ReleaseKeysDown(window);
+                    KeyboardLeft(window);
                 break;
             case ButtonPress:
             case ButtonRelease: {
