@@ -51,11 +51,14 @@ bool WaitKeyOrPress() {
     return false;
 }
 
-// The hotkey of a label: the character after its first "@" among its first 81.
+// The hotkey of a label: the character after its first "@" among its first
+// 81; -1 for none, also when the "@" ends the label (a key without a
+// character, whose character is 0, must not match it).
 int32_t Hotkey(const char* label) {
     if (!label) return -1;
     for (int i = 0; i < kHotkeyChars && label[i] != '\0'; ++i)
-        if (label[i] == '@') return static_cast<unsigned char>(label[i + 1]);
+        if (label[i] == '@')
+            return label[i + 1] != '\0' ? static_cast<unsigned char>(label[i + 1]) : -1;
     return -1;
 }
 

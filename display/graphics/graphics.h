@@ -81,7 +81,7 @@ struct GrphInputRec {
     int32_t keyState;        // 0 nothing, 1 a key went down, 2 a key went up
     int32_t shiftPending;
     int32_t lastVKey;
-    int32_t lastChar;  // 0-255; 27 at load
+    int32_t lastChar;  // 0-255, 0 for a key without a character; 27 at load
 };
 extern GrphInputRec GrphInput;
 

@@ -381,7 +381,8 @@ void ResetInputLineState() {
 }
 
 void GrphTypeAheadKeyDown(gdi::WindowHandle window, int32_t vkey, int32_t ch) {
-    if (TypeAhead.pumping == 0 || TypeAhead.count == kTypeAheadKeys) return;
+    // A key without a character (0) types nothing.
+    if (ch == 0 || TypeAhead.pumping == 0 || TypeAhead.count == kTypeAheadKeys) return;
     TypeAheadAt(TypeAhead.count++) = {window, vkey, ch};
 }
 

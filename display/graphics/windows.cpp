@@ -112,22 +112,36 @@ gdi::ShowMode ShowModeOf(int32_t showCmd) {
     }
 }
 
+// The character of a key-down: the key table's, the keypad's characters, the
+// codes of Backspace, Tab, Enter, Escape and the space bar, a Latin-1 key's
+// own character; 0 for a key that has none (cursor, editing and function
+// keys, the modifiers and locks), which types nothing and is no hotkey.
 int32_t TranslateKey(int32_t key, bool shifted) {
     static constexpr char kShiftedDigits[] = ")!@#$%^&*(";
     struct Row {
         int32_t Key;
         char Plain, Shifted;
     };
+    // The punctuation keys, then the keypad's operators and point, which
+    // Shift leaves as they are.
     static constexpr Row kRows[] = {
         {186, ';', ':'},  {187, '=', '+'}, {188, ',', '<'},  {189, '-', '_'},
         {190, '.', '>'},  {191, '/', '?'}, {192, '`', '~'},  {219, '[', '{'},
-        {220, '\\', '|'}, {221, ']', '}'}, {222, '\'', '"'},
+        {220, '\\', '|'}, {221, ']', '}'}, {222, '\'', '"'}, {106, '*', '*'},
+        {107, '+', '+'},  {109, '-', '-'}, {110, '.', '.'},  {111, '/', '/'},
     };
+    static constexpr int32_t kOwnCodes[] = {gdi::kKeyBackspace, gdi::kKeyTab, gdi::kKeyEnter,
+                                            gdi::kKeyEscape, gdi::kKeySpace};
+    constexpr int32_t kKeypad0 = 96, kKeypad9 = 105;
     if (key >= '0' && key <= '9') return shifted ? kShiftedDigits[key - '0'] : key;
     if (key >= 'A' && key <= 'Z') return shifted ? key : key + 32;
+    if (key >= kKeypad0 && key <= kKeypad9) return '0' + (key - kKeypad0);
     for (const Row& r : kRows)
         if (r.Key == key) return shifted ? r.Shifted : r.Plain;
-    return key & 0xFF;
+    for (int32_t own : kOwnCodes)
+        if (own == key) return key;
+    if ((key & ~0xFF) == gdi::kKeyLatin1) return key & 0xFF;
+    return 0;
 }
 
 void SetClick(int32_t px, int32_t py) {

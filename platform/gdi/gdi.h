@@ -62,25 +62,30 @@ struct Message {
 };
 
 // Virtual-key codes the toolkit relies on; letters are 65-90 ('A'-'Z'), digits
-// 48-57, the punctuation keys 186-192 and 219-222. On X, a key symbol without
-// a virtual-key code has a code only when it is a Latin-1 character: 0x1000000
-// plus that character, so its low byte is the character. A key arrives with
-// the code of its symbol in the current layout, else in the first layout (the
-// letter keys of a second, non-Latin layout stay 'A'-'Z'); a key with neither
-// (a dead key, a media key, a key with no symbol) never arrives. The keypad's
-// keys follow Num Lock.
+// 48-57, the keypad's digits 96-105 and its operators 106-111, the punctuation
+// keys 186-192 and 219-222. On X, a key symbol without a virtual-key code has
+// a code only when it is a Latin-1 character: kKeyLatin1 plus that character,
+// so its low byte is the character. A key arrives with the code of its symbol
+// in the current layout, else in the first layout (the letter keys of a
+// second, non-Latin layout stay 'A'-'Z'); a key with neither (a dead key, a
+// media key, a key with no symbol) never arrives. The keypad's keys follow
+// Num Lock.
 //
 // On X each key is one physical key: it goes down once (then auto-repeats,
 // marked Repeat, while it is held) and comes up once, with the code it went
 // down with, also when the layout or Num Lock changed meanwhile. Any number
-// of keys may be down. When a window loses the keyboard focus, every key
-// still down comes up at once, in the window it went down in; a key that
-// comes up without having gone down in one of the windows (pressed before the
-// window had the focus) does not arrive.
+// of keys may be down. When a window loses the keyboard (the focus, or the
+// pointer under a pointer-root focus), every key still down in it comes up
+// at once, in the window it went down in, and nothing more of it arrives
+// while it stays held, however often the keyboard comes back; nor does
+// anything of a key that was down already when a window got the keyboard.
 inline constexpr int32_t kKeyBackspace = 8;
+inline constexpr int32_t kKeyTab = 9;
 inline constexpr int32_t kKeyEnter = 13;
 inline constexpr int32_t kKeyShift = 16;
 inline constexpr int32_t kKeyEscape = 27;
+inline constexpr int32_t kKeySpace = 32;
+inline constexpr int32_t kKeyLatin1 = 0x1000000;
 
 using WindowProc = int64_t (*)(const Message&);
 

@@ -4,19 +4,27 @@
 // A lost connection (server gone) does not end the process: whichever call
 // meets it first only notes it, and the next poll, wait or showing releases
 // every X object, closes the connection and marks every window dead. There is
-// no reconnection until the back end is reset. Protocol errors (a window
-// destroyed behind our back) are ignored. The SIGPIPE of a write to a dead
-// connection is held back around every call by the front (gdi.cpp).
+// no reconnection until the back end is reset. Protocol errors of the
+// connection (a window destroyed behind our back) are ignored; Xlib's error
+// handlers are the whole process's, so ours pass every other connection's
+// errors on to the handlers set before, and are taken out again when the
+// connection goes. The SIGPIPE of a write to a dead connection is held back
+// around every call by the front (gdi.cpp).
 //
 // Keys are followed by their X keycode, the keyboard's own number for the
 // key: a press gives the key its code, and its auto-repeats and its release
 // carry that code whatever the layout or Num Lock have become meanwhile. A
 // press of a key already down is an auto-repeat and is marked so. When one of
-// the windows loses the keyboard focus (also when the pointer leaves it under
-// a pointer-root focus, which the server reports as no focus change), every
-// key still down in it is released there, since its own release will go
-// elsewhere; a release of a key that is not down (released so already, or
-// pressed before the window had the focus) does not arrive.
+// the windows loses the keyboard (the focus leaves it, also to a window of
+// another client inside it, or the pointer leaves it under a pointer-root
+// focus, which the server reports as no focus change), every key down in it
+// is released there, since its own release may go elsewhere. Such a key stays
+// silent until the server reports it up, as does a key that went down while
+// none of the windows had the keyboard: its auto-repeats and its release send
+// nothing, so one press is one keystroke however often the keyboard comes
+// back while the key is held. The server tells which keys are down each time
+// a window gets the keyboard (the KeymapNotify that follows every FocusIn and
+// EnterNotify).
 #include "platform/gdi/backend.h"
 
 // The X headers come after ours: they define macros (None, Status, ...) that
@@ -55,21 +63,20 @@ uint16_t Extent(int64_t v) {
     return static_cast<uint16_t>(std::clamp<int64_t>(v, 1, 16000));
 }
 
-// A key that has no virtual-key code but stands for a Latin-1 character
-// arrives as this flag with the character in the low byte, which the toolkit
-// keeps as the key's character ('<' for the extra key of a 102-key keyboard,
-// the accented letters of other layouts): never one of the codes below.
-constexpr int32_t kKeySymbolFlag = 0x1000000;
 // Key symbols 0x1000000 + u stand for the Unicode character u.
 constexpr KeySym kUnicodeSymbol = 0x1000000;
 
-// The flagged code of a Latin-1 character's key symbol (legacy or Unicode);
-// 0 for every other symbol (dead keys, function and media keys, none).
+// A key that has no virtual-key code but stands for a Latin-1 character
+// (legacy or Unicode symbol) arrives as kKeyLatin1 with the character in the
+// low byte, which the toolkit keeps as the key's character ('<' for the extra
+// key of a 102-key keyboard, the accented letters of other layouts): never
+// one of the codes below. 0 for every other symbol (dead keys, function and
+// media keys, none).
 int32_t Latin1Key(KeySym sym) {
     const KeySym ch =
         sym >= kUnicodeSymbol + 0xA0 && sym <= kUnicodeSymbol + 0xFF ? sym - kUnicodeSymbol : sym;
     if ((ch >= 0x20 && ch <= 0x7E) || (ch >= 0xA0 && ch <= 0xFF))
-        return kKeySymbolFlag | static_cast<int32_t>(ch);
+        return kKeyLatin1 | static_cast<int32_t>(ch);
     return 0;
 }
 
@@ -123,14 +130,56 @@ int32_t CodeOfSymbol(KeySym sym) {
     return Latin1Key(sym);
 }
 
-int IgnoreXError(Display*, XErrorEvent*) {
-    return 0;
+// The back end's connection while it is open; Xlib's handlers hear every
+// connection of the process.
+Display* OwnDisplay = nullptr;
+
+// A process-wide Xlib handler of ours in front of the one set before (or
+// Xlib's default, which Xlib hands back when none was set): taken when the
+// connection opens, given back when it goes, unless another was set over ours
+// meanwhile; that one may pass errors on to ours, which then passes them all on.
+template <typename Handler>
+class ChainedHandler {
+  public:
+    using Setter = Handler (*)(Handler);
+    constexpr ChainedHandler(Handler ours, Setter set) : ours_(ours), set_(set) {}
+    void Take() {
+        if (inChain_) return;
+        previous_ = set_(ours_);
+        inChain_ = true;
+    }
+    void GiveBack() {
+        if (!inChain_) return;
+        const Handler current = set_(previous_);
+        if (current == ours_)
+            inChain_ = false;
+        else
+            set_(current);
+    }
+    Handler Previous() const { return previous_; }
+
+  private:
+    Handler ours_;
+    Setter set_;
+    Handler previous_ = nullptr;
+    bool inChain_ = false;
+};
+
+int OnXError(Display* dpy, XErrorEvent* error);
+int OnXIoError(Display* dpy);
+ChainedHandler<XErrorHandler> ErrorHandler(OnXError, XSetErrorHandler);
+ChainedHandler<XIOErrorHandler> IoErrorHandler(OnXIoError, XSetIOErrorHandler);
+
+int OnXError(Display* dpy, XErrorEvent* error) {
+    if (dpy == OwnDisplay || !ErrorHandler.Previous()) return 0;
+    return ErrorHandler.Previous()(dpy, error);
 }
 
-// Returning from here (and from the exit handler below) keeps the process
-// alive when the display goes away.
-int QuietIoError(Display*) {
-    return 0;
+// For our connection, returning from here (and from its exit handler below)
+// keeps the process alive when the display goes away.
+int OnXIoError(Display* dpy) {
+    if (dpy == OwnDisplay || !IoErrorHandler.Previous()) return 0;
+    return IoErrorHandler.Previous()(dpy);
 }
 
 struct NativeWin {
@@ -157,7 +206,7 @@ class X11Backend final : public Backend {
         attrs.border_pixel = 0;
         attrs.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
                            ButtonReleaseMask | PointerMotionMask | StructureNotifyMask |
-                           FocusChangeMask | LeaveWindowMask;
+                           FocusChangeMask | LeaveWindowMask | KeymapStateMask;
         Window id =
             XCreateWindow(dpy_, RootWindow(dpy_, screen_), Coord(x), Coord(y), Extent(width),
                           Extent(height), 0, CopyFromParent, InputOutput, CopyFromParent,
@@ -195,9 +244,10 @@ class X11Backend final : public Backend {
     void DestroyNativeWindow(WindowHandle window) override {
         auto it = wins_.find(window);
         if (it == wins_.end()) return;
-        // Keys down in a window that is gone have nowhere to be released.
+        // Keys down in a window that is gone have nowhere to be released:
+        // they stay silent until they come up.
         for (KeyDownRec& k : keys_)
-            if (k.Window == window) k = {};
+            if (k.Down && k.Window == window) k = kSilentKey;
         if (focusWin_ == window) focusWin_ = 0;
         if (dpy_) {
             if (it->second.Draw) XftDrawDestroy(it->second.Draw);
@@ -425,12 +475,16 @@ class X11Backend final : public Backend {
     struct FontRec {
         XftFont* Font = nullptr;
     };
-    // A key: down or not, and the code and window its press was given.
+    // A key: down or not, and the code and window its press was given. A key
+    // down with code 0 is silent: its repeats and its release send nothing.
     struct KeyDownRec {
         bool Down = false;
         int32_t Code = 0;
         WindowHandle Window = 0;
     };
+    static constexpr KeyDownRec kSilentKey{true, 0, 0};
+    // X keycodes start here; a key vector's first byte stands for none.
+    static constexpr unsigned kFirstKeycode = 8;
 
     static void OnConnectionLost(Display*, void* self) {
         static_cast<X11Backend*>(self)->lost_ = true;
@@ -444,8 +498,9 @@ class X11Backend final : public Backend {
         if (!name || !*name) return false;
         dpy_ = XOpenDisplay(nullptr);
         if (!dpy_) return false;
-        XSetErrorHandler(IgnoreXError);
-        XSetIOErrorHandler(QuietIoError);
+        OwnDisplay = dpy_;
+        ErrorHandler.Take();
+        IoErrorHandler.Take();
         XSetIOErrorExitHandler(dpy_, OnConnectionLost, this);
         screen_ = DefaultScreen(dpy_);
         Bool supported = False;
@@ -474,6 +529,9 @@ class X11Backend final : public Backend {
                              &c);
             if (gc_) XFreeGC(dpy_, gc_);
             XCloseDisplay(dpy_);
+            OwnDisplay = nullptr;
+            ErrorHandler.GiveBack();
+            IoErrorHandler.GiveBack();
         }
         dpy_ = nullptr;
         gc_ = nullptr;
@@ -673,9 +731,28 @@ class X11Backend final : public Backend {
         if (k.Down) ReleaseKey(k);
     }
 
-    void ReleaseKeysDown(WindowHandle window) {
-        for (KeyDownRec& k : keys_)
-            if (k.Down && k.Window == window) ReleaseKey(k);
+    // The window has lost the keyboard: each key down in it comes up there
+    // now and stays silent until the server reports it up.
+    void KeyboardLeft(WindowHandle window) {
+        for (KeyDownRec& k : keys_) {
+            if (!k.Down || k.Window != window) continue;
+            ReleaseKey(k);
+            k = kSilentKey;
+        }
+    }
+
+    // The keys down as the server tells them when a window gets the
+    // keyboard: a key followed but up now came up elsewhere and is released
+    // here; a key down but not followed went down elsewhere and is silent.
+    void KeysDownAre(const char (&vector)[32]) {
+        for (unsigned code = kFirstKeycode; code < keys_.size(); ++code) {
+            const bool down = (static_cast<unsigned char>(vector[code / 8]) >> (code % 8) & 1) != 0;
+            KeyDownRec& k = keys_[code];
+            if (down && !k.Down)
+                k = kSilentKey;
+            else if (!down && k.Down)
+                ReleaseKey(k);
+        }
     }
 
     // The release goes where the press went, with the press's code.
@@ -688,6 +765,10 @@ class X11Backend final : public Backend {
     void Handle(XEvent& ev) {
         if (ev.type == MappingNotify) {
             XRefreshKeyboardMapping(&ev.xmapping);
+            return;
+        }
+        if (ev.type == KeymapNotify) {  // names no window
+            KeysDownAre(ev.xkeymap.key_vector);
             return;
         }
         auto it = byId_.find(ev.xany.window);
@@ -709,18 +790,19 @@ class X11Backend final : public Backend {
                 if (ev.xfocus.detail != NotifyPointer) focusWin_ = window;
                 break;
             case FocusOut:
-                // Every way out but to an inferior window (the toolkit's
-                // windows have none): another window, a keyboard grab.
-                if (ev.xfocus.detail == NotifyInferior) break;
-                if (focusWin_ == window) focusWin_ = 0;
-                ReleaseKeysDown(window);
+                // Every way out: another window, a keyboard grab, and an
+                // inferior window too, which belongs to another client (the
+                // toolkit makes none) and takes the keys. The focus stays set
+                // inside the window then, wherever the pointer goes.
+                if (focusWin_ == window && ev.xfocus.detail != NotifyInferior) focusWin_ = 0;
+                KeyboardLeft(window);
                 break;
             case LeaveNotify:
                 // Under a pointer-root focus the keys follow the pointer out,
                 // and the server tells no focus change.
                 if (ev.xcrossing.mode != NotifyGrab && ev.xcrossing.detail != NotifyInferior &&
                     focusWin_ != window)
-                    ReleaseKeysDown(window);
+                    KeyboardLeft(window);
                 break;
             case ButtonPress:
             case ButtonRelease: {

@@ -23,6 +23,12 @@ Display* D(void* p) {
     return static_cast<Display*>(p);
 }
 
+// A window that is gone answers BadWindow, which is no failure to a probe that
+// asks whether it is on the screen: the probe takes that error itself.
+int IgnoreProbeError(Display*, XErrorEvent*) {
+    return 0;
+}
+
 int Shift(unsigned long mask) {
     int s = 0;
     while (mask != 0 && (mask & 1) == 0) {
@@ -140,8 +146,13 @@ std::string XProbe::ClassName(unsigned long window) {
 }
 
 bool XProbe::Viewable(unsigned long window) {
+    if (!dpy_) return false;
+    const XErrorHandler previous = XSetErrorHandler(IgnoreProbeError);
     XWindowAttributes attrs;
-    return dpy_ && XGetWindowAttributes(D(dpy_), window, &attrs) && attrs.map_state == IsViewable;
+    const bool viewable =
+        XGetWindowAttributes(D(dpy_), window, &attrs) && attrs.map_state == IsViewable;
+    XSetErrorHandler(previous);
+    return viewable;
 }
 
 unsigned long XProbe::FindWindow(const std::string& title) {
@@ -257,9 +268,35 @@ unsigned long XProbe::MakeWindow(int x, int y, int width, int height) {
     return id;
 }
 
+unsigned long XProbe::MakeKeyWindow(unsigned long parent, int x, int y, int width, int height) {
+    if (!dpy_) return 0;
+    const Window id = XCreateSimpleWindow(D(dpy_), parent, x, y, static_cast<unsigned>(width),
+                                          static_cast<unsigned>(height), 0, 0, 0);
+    XSelectInput(D(dpy_), id, KeyPressMask | KeyReleaseMask);
+    XMapRaised(D(dpy_), id);
+    Sync();
+    return id;
+}
+
+void XProbe::DestroyWindow(unsigned long window) {
+    if (!dpy_) return;
+    XDestroyWindow(D(dpy_), window);
+    Sync();
+}
+
 void XProbe::Focus(unsigned long window) {
     if (!dpy_) return;
     XSetInputFocus(D(dpy_), window != 0 ? window : PointerRoot, RevertToPointerRoot, CurrentTime);
+    Sync();
+}
+
+void XProbe::GrabKeyboard(bool grab) {
+    if (!dpy_) return;
+    if (grab)
+        XGrabKeyboard(D(dpy_), DefaultRootWindow(D(dpy_)), False, GrabModeAsync, GrabModeAsync,
+                      CurrentTime);
+    else
+        XUngrabKeyboard(D(dpy_), CurrentTime);
     Sync();
 }
 

@@ -74,8 +74,15 @@ class XProbe {
     void SetAutoRepeat(unsigned delayMs, unsigned intervalMs);
     // A mapped window of the probe's own, which selects no input.
     unsigned long MakeWindow(int x, int y, int width, int height);
+    // A mapped window of the probe's own inside `parent` (of any client), which
+    // takes the key events it gets.
+    unsigned long MakeKeyWindow(unsigned long parent, int x, int y, int width, int height);
+    void DestroyWindow(unsigned long window);
     // Gives the keyboard focus to `window`; 0: back to the pointer's window.
     void Focus(unsigned long window);
+    // Takes the keyboard from every other client (an active grab, as a
+    // screen locker does), or gives it back.
+    void GrabKeyboard(bool grab);
     // What a window manager sends when the user closes the window.
     void SendCloseRequest(unsigned long window);
     void Sync();

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "display/graphics/buttons.h"
 #include "tests/display/graphics/graphics_fixture.h"
 
 namespace tavrin::test {
@@ -148,11 +149,27 @@ TEST_F(GraphicsTest, KeysBecomeCharactersThroughTheTableAndTheShiftLatch) {
         std::vector<int32_t> Keys;
         std::string Chars;  // lastChar after each key-down other than Shift
     } cases[] = {
-        {{16, '1'}, "!"},       {{'A'}, "a"},
-        {{16, 'A'}, "A"},       {{16, '1', '1'}, "!1"},
-        {{13}, "\r"},           {{8, 27, 32}, "\b\x1b "},
-        {{186, 16, 186}, ";:"}, {{16, 222, 220}, "\"\\"},
-        {{16, 16, '2'}, "@"},   {{112}, "p"},
+        {{16, '1'}, "!"},
+        {{'A'}, "a"},
+        {{16, 'A'}, "A"},
+        {{16, '1', '1'}, "!1"},
+        {{13}, "\r"},
+        {{8, 27, 32}, "\b\x1b "},
+        {{186, 16, 186}, ";:"},
+        {{16, 222, 220}, "\"\\"},
+        {{16, 16, '2'}, "@"},
+        // The keypad with Num Lock on: its digits, point and operators, which
+        // Shift leaves as they are (and is used up).
+        {{97, 98, 110, 101}, "12.5"},
+        {{106, 107, 109, 111}, "*+-/"},
+        {{16, 107, '1'}, "+1"},
+        // Keys without a character: arrows, Home, Delete, F1, Ctrl, Alt,
+        // Caps Lock, Num Lock; Shift is used up by one all the same.
+        {{37, 38, 39, 40, 36, 46, 112, 17, 18, 20, 144}, std::string(11, '\0')},
+        {{16, 37, '1'},
+         std::string("\0"
+                     "1",
+                     2)},
     };
     for (const Case& c : cases) {
         std::string got;
@@ -166,6 +183,33 @@ TEST_F(GraphicsTest, KeysBecomeCharactersThroughTheTableAndTheShiftLatch) {
         }
         EXPECT_EQ(got, c.Chars);
     }
+}
+
+// A key without a character is a key to the waits, but types nothing and is
+// no button's hotkey: neither of the character its code's low byte would be,
+// nor of a label whose "@" ends it.
+TEST_F(GraphicsTest, AKeyWithoutACharacterTypesNothingAndIsNoHotkeyButIsAKey) {
+    OpenWindow();
+    const std::vector<int32_t> keys = {37, 38, 39, 40, 36, 46, 112, 17, 18, 20, 144};
+    for (int32_t key : keys) {
+        gdi::QueueInput(Key(MessageKind::KeyDown, key));
+        gdi::FeedInputWhenIdle({Key(MessageKind::KeyUp, key)});
+        int32_t x = 0, y = 0, ch = -1;
+        EXPECT_EQ(GrphWaitInput(&GrphInput.idle, &x, &y, &ch) & 1, 1) << key;
+        EXPECT_EQ(ch, 0) << key;
+        const std::string lowByte = {'@', static_cast<char>(key & 0xFF)};
+        const char* labels[] = {lowByte.c_str(), "end@"};
+        ButtonBarRec bar{BoxStyle, 10, 50, 0, 0, labels, 0xa};
+        EXPECT_EQ(HitButtonBar(&bar), 0) << key;
+        GrphInput.keyState = 0;
+    }
+    std::vector<int32_t> line = {'A'};
+    line.insert(line.end(), keys.begin(), keys.end());
+    line.insert(line.end(), {'B', 13});
+    gdi::FeedInputWhenIdle(Typed(line));
+    char out[kGrphInputMaxChars + 1] = {};
+    EXPECT_EQ(GrphInputLine(10, 20, 0, out), 2);
+    EXPECT_STREQ(out, "ab");
 }
 
 TEST_F(GraphicsTest, PollMouseReportsPressesInUserCoordinates) {

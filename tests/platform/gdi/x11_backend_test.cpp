@@ -1,6 +1,7 @@
 // The X back end on the display of the test run (scripts/test starts an Xvfb):
 // windows where they were asked for, input as the toolkit expects it, the
-// close road, and a display that goes away.
+// close road, a host's own X error handlers beside the toolkit's, and a
+// display that goes away.
 #include <X11/XF86keysym.h>
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
@@ -13,6 +14,10 @@
 
 #include "platform/gdi/gdi.h"
 #include "tests/support/x_display.h"
+
+// Xlib for a host's own connection; after the headers above, whose names its
+// macros (None, Bool, ...) would clash with.
+#include <X11/Xlib.h>
 
 namespace tavrin::platform::gdi {
 namespace {
@@ -299,6 +304,67 @@ TEST_F(GdiX11Test, CloseRequestFromTheWindowManagerDestroysTheWindow) {
     EXPECT_FALSE(WindowAlive(win));
     SyncDisplay();
     EXPECT_FALSE(probe.Viewable(id));
+}
+
+// A host program of the toolkit's that talks to X itself, with handlers of
+// its own for its connection's errors.
+std::vector<int> HostErrors;  // error codes
+int HostConnectionsLost = 0;
+int HostError(Display*, XErrorEvent* error) {
+    HostErrors.push_back(error->error_code);
+    return 0;
+}
+int HostConnectionLost(Display*) {
+    ++HostConnectionsLost;
+    return 0;
+}
+void HostStaysAlive(Display*, void*) {}
+
+// Xlib's error handlers are the whole process's: the toolkit keeps its quiet
+// handling to its own connection, so a host's handlers still hear the host's
+// connection (a protocol error, the connection lost) after the toolkit drew,
+// and are the process's handlers again once the toolkit lets go.
+TEST_F(GdiX11Test, AHostsXErrorHandlersStillHearItsOwnConnectionAfterTheToolkitDrew) {
+    test::PrivateXServer server;
+    ASSERT_FALSE(server.Name().empty()) << "Xvfb did not start";
+    Display* host = XOpenDisplay(server.Name().c_str());
+    ASSERT_NE(host, nullptr);
+    XSetIOErrorExitHandler(host, HostStaysAlive, nullptr);
+    HostErrors.clear();
+    HostConnectionsLost = 0;
+    const XErrorHandler processError = XSetErrorHandler(HostError);
+    const XIOErrorHandler processIoError = XSetIOErrorHandler(HostConnectionLost);
+
+    WindowHandle win = OpenOn(server, 0, 0, 60, 40);
+    ASSERT_NE(win, 0u);
+    auto draw = [win] {
+        BeginPaint(win);
+        SelectObject(win, MakeBrush({255, 0, 0}));
+        Rectangle(win, 5, 5, 30, 20);
+        EndPaint(win);
+        SyncDisplay();
+    };
+    draw();
+    // The host maps a window of its own that is gone.
+    const Window gone = XCreateSimpleWindow(host, DefaultRootWindow(host), 0, 0, 10, 10, 0, 0, 0);
+    XDestroyWindow(host, gone);
+    XMapWindow(host, gone);
+    XSync(host, False);
+    EXPECT_EQ(HostErrors, std::vector<int>{BadWindow});
+    // The toolkit draws on its window, destroyed behind its back: quiet.
+    XDestroyWindow(host, NativeWindowId(win));
+    XSync(host, False);
+    draw();
+    EXPECT_EQ(HostErrors, std::vector<int>{BadWindow});
+
+    server.Kill();
+    XSync(host, False);
+    EXPECT_EQ(HostConnectionsLost, 1);
+    SyncDisplay();  // the toolkit lets its lost connection go
+    EXPECT_FALSE(WindowAlive(win));
+    EXPECT_EQ(XSetErrorHandler(processError), HostError);
+    EXPECT_EQ(XSetIOErrorHandler(processIoError), HostConnectionLost);
+    XCloseDisplay(host);
 }
 
 TEST_F(GdiX11Test, ALostDisplayLeavesNoWindowAliveAndNothingWaiting) {
