@@ -128,8 +128,7 @@ struct SdoAnswer {
 // holding `valueBytes` value bytes. An answer must hold its command, index and
 // sub-index: a node may leave off the bytes past those it carries, but a frame
 // without them is no answer.
-SdoAnswer ReadSdoAnswer(int32_t unit, const SetupEntry& entry, uint8_t answer,
-                        int32_t valueBytes) {
+SdoAnswer ReadSdoAnswer(int32_t unit, const SetupEntry& entry, uint8_t answer, int32_t valueBytes) {
     const uint32_t object = ObjectOf(unit, kSdoAnswers);
     const int32_t valueEnd = kSdoAnswerValueByte + valueBytes;
     for (int n = 0; n < kSdoAnswerReads; ++n) {
