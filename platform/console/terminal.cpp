@@ -74,6 +74,9 @@ volatile sig_atomic_t GivenBack = 0;
 // Set by SIGCONT: while the process was stopped others may have used the
 // terminal, so the screen and the key modes are set up again.
 volatile sig_atomic_t Continued = 0;
+// SIGCONTs seen, so that a stop can tell that the job was continued while it
+// gave the terminal back.
+volatile sig_atomic_t ContinueCount = 0;
 
 void Send(const char* data, size_t len) {
     size_t done = 0;
@@ -209,13 +212,28 @@ bool LocaleIsUtf8() {
     return false;
 }
 
-// Called from a signal handler: only write() and tcsetattr(), on data that
-// was complete before the handler was installed.
+// Whether another process group has the terminal.
+bool InBackground() {
+    const pid_t foreground = tcgetpgrp(Term.Fd);
+    return foreground >= 0 && foreground != getpgrp();
+}
+
+// Called from a signal handler: only async-signal-safe calls, on data that
+// was complete before the handler was installed. A process that is no longer
+// in the foreground leaves the modes to the shell that took the terminal (as
+// it does when another process of the job, stopped at once, let it), and is
+// not to be stopped by SIGTTOU here.
 void GiveTerminalBack() {
     if (Term.Fd < 0) return;
     ssize_t sent = write(Term.Fd, kLeaveScreen.data(), kLeaveScreen.size());
     (void)sent;
-    if (Term.ModesSaved) tcsetattr(Term.Fd, TCSANOW, &Term.SavedModes);
+    if (!Term.ModesSaved) return;
+    sigset_t ttou, mask;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    pthread_sigmask(SIG_BLOCK, &ttou, &mask);
+    if (!InBackground()) tcsetattr(Term.Fd, TCSANOW, &Term.SavedModes);
+    pthread_sigmask(SIG_SETMASK, &mask, nullptr);
 }
 
 int SignalSlot(int sig) {
@@ -253,16 +271,23 @@ void TakePreviousEffect(int slot, int sig, siginfo_t* info, void* context) {
 
 void OnConsoleSignal(int sig, siginfo_t* info, void* context) {
     const int savedErrno = errno;
+    const sig_atomic_t continues = ContinueCount;
+    bool takeEffect = true;
     if (sig == SIGCONT) {
+        ContinueCount = continues + 1;
         Continued = 1;
     } else {
         GiveTerminalBack();
         // Whatever the previous effect, the console comes back at its next
         // use if the process goes on.
         GivenBack = 1;
+        // A stop that the job's SIGCONT overtook meanwhile (the shell saw
+        // another process of the job stop and was told fg) is not taken: it
+        // would stop the process with nobody left to continue it.
+        takeEffect = sig != SIGTSTP || ContinueCount == continues;
     }
     const int slot = SignalSlot(sig);
-    if (slot >= 0) TakePreviousEffect(slot, sig, info, context);
+    if (slot >= 0 && takeEffect) TakePreviousEffect(slot, sig, info, context);
     // The process goes on: wake a key read that waits.
     if (Term.WakeWrite >= 0) {
         ssize_t woken = write(Term.WakeWrite, "", 1);
@@ -306,12 +331,6 @@ void DrainWake() {
     if (Term.WakeRead >= 0)
         while (read(Term.WakeRead, buf, sizeof buf) > 0) {
         }
-}
-
-// Whether another process group has the terminal.
-bool InBackground() {
-    const pid_t foreground = tcgetpgrp(Term.Fd);
-    return foreground >= 0 && foreground != getpgrp();
 }
 
 // A process continued in the background asks for its terminal as a terminal
@@ -488,6 +507,7 @@ bool ConsoleAttach() {
     Cursor = ConsoleCursor{0, 0};
     GivenBack = 0;
     Continued = 0;
+    ContinueCount = 0;
     ChainSignals();
     Send(kEnterScreen.data(), kEnterScreen.size());
     return true;

@@ -168,31 +168,38 @@ class ScreenExports : public TempDirTest {
     void Start(const std::string& command, int cols = 100, int rows = 30) {
         cols_ = cols;
         rows_ = rows;
-        const std::string shell = "trap : INT && " + Recorded(command) + "; exec sleep 600";
+        const std::string shell = "trap : INT && " + Before() + " && " + command +
+                                  " > result 2> messages; " + After() + "; exec sleep 600";
         std::string out = Tmux("new-session -d -x " + std::to_string(cols) + " -y " +
                                std::to_string(rows) + " '" + shell + "'");
         ASSERT_EQ(out, "");
         started_ = true;
     }
-    // The same typed at the prompt of an interactive shell, which has job
-    // control: Ctrl-Z stops the line's subshell and the program, fg goes on.
+    // The same at the prompt of an interactive shell, which has job control,
+    // each part typed as its own line: Ctrl-Z stops the program alone, and the
+    // shell waits for the program itself, as when a person types it.
     void StartAtPrompt(const std::string& command) {
         std::string out = Tmux(
             "new-session -d -x 100 -y 30 'env HISTFILE=/dev/null PS1=\"$ \" "
             "bash --norc --noprofile -i'");
         ASSERT_EQ(out, "");
         started_ = true;
-        ASSERT_TRUE(WaitFor([this] { return PaneRow(0) == "$"; }));
-        Tmux("send-keys -l 'clear; (" + Recorded(command) + ")'");
+        TypeLine("clear; " + Before());
+        ASSERT_TRUE(WaitFor([] { return FileExists("before"); }));
+        TypeLine(command + " > result 2> messages");
+    }
+    // The rest of what Start records, once the program at the prompt has ended.
+    void FinishAtPrompt() { TypeLine(After()); }
+    void TypeLine(const std::string& line) {
+        Tmux("send-keys -l '" + line + "'");
         Tmux("send-keys Enter");
     }
-    // A shell line that runs `command` in the test's folder and records what
-    // Start describes.
-    std::string Recorded(const std::string& command) {
-        return "cd " + Dir() + " && echo BEFORE-SCREEN && stty -g > before && " + command +
-               " > result 2> messages; echo $? > status; stty -g > after; "
-               "stty -icanon -echo min 0 time 5; cat > leftover; "
-               "stty \"$(cat before)\"; touch done";
+    // A line in the test's folder, and the modes before the program.
+    std::string Before() { return "cd " + Dir() + " && echo BEFORE-SCREEN && stty -g > before"; }
+    // The program's exit status, the modes after it, and the input it left.
+    static std::string After() {
+        return "echo $? > status; stty -g > after; stty -icanon -echo min 0 time 5; "
+               "cat > leftover; stty \"$(cat before)\"; touch done";
     }
     void StartProbe(const std::string& args, int cols = 100, int rows = 30) {
         Start(probe_ + " " + args, cols, rows);
@@ -395,23 +402,28 @@ TEST_F(ScreenExports, ASignalGivesTheTerminalBackAndEndsTheProgram) {
 // was, with the key modes, and one key ends it.
 TEST_F(ScreenExports, CtrlZGivesTheTerminalBackAndFgTheScreen) {
     StartAtPrompt(probe_ + " ints 7 26 -1 0 100");
-    ASSERT_TRUE(WaitFor([this] { return Show("#{alternate_on}") == "1" && WaitingForKey(); }));
+    ASSERT_TRUE(WaitFor([this] {
+        return Show("#{alternate_on}") == "1" && Show("#{cursor_x},#{cursor_y}") == "56,15" &&
+               WaitingForKey();
+    }));
     Tmux("send-keys C-z");
     ASSERT_TRUE(WaitFor([this] {
         return Show("#{alternate_on}") == "0" &&
                Tmux("capture-pane -p").find("Stopped") != std::string::npos;
     })) << Tmux("capture-pane -p");
     EXPECT_EQ(RowText(Capture(), 0, 0, 13), "BEFORE-SCREEN");
-    EXPECT_FALSE(FileExists("status")) << "the program stopped, not ended";
+    EXPECT_EQ(ReadFile("result"), "") << "the program stopped, not ended";
 
-    Tmux("send-keys -l fg");
-    Tmux("send-keys Enter");
+    TypeLine("fg");
     ASSERT_TRUE(WaitFor([this] {
         return Show("#{alternate_on}") == "1" && Show("#{cursor_x},#{cursor_y}") == "56,15" &&
                WaitingForKey();
     })) << Tmux("capture-pane -p");
     ExpectScreen(Capture(), kIntegerScreen);
-    PressKeyAndExpectResult("x", "7");
+    Tmux("send-keys x");
+    ASSERT_TRUE(WaitFor([] { return ReadFile("result") == "7\n"; }));
+    FinishAtPrompt();
+    ExpectEnded("7\n");
 }
 
 // With a UTF-8 locale a character's bytes are one key: its Latin-1 code, or
