@@ -144,7 +144,7 @@ int32_t ConsGetLine(char* out) {
                 ConsWrite(ConsState.CursorX, ConsState.CursorY, " ");
                 line[--len] = '\0';
             }
-        } else if (key != kEnter) {
+        } else if (key != kEnter && key != platform::kConsoleKeyNoChar) {
             line[len++] = static_cast<char>(key);
         }
         ConsWrite(startX, startY, line);

@@ -53,10 +53,12 @@ void ConsOpen(int32_t cols, int32_t rows);
 // Attribute, moves the cursor past it; returns nonzero when the final cursor
 // move succeeded (0 without a console).
 int32_t ConsWrite(int32_t x, int32_t y, const char* text);
-// One key byte; 0 at once without a console.
+// One key: its character code, or platform::kConsoleKeyNoChar for a key
+// without a Latin-1 character; 0 at once without a console.
 int32_t ConsGetKey();
 // Line editor at the cursor: keys up to Enter (13) or 160 characters,
-// backspace (8) removes the last one. `out` receives the line (161 bytes).
+// backspace (8) removes the last one, a key without a character adds none.
+// `out` receives the line (161 bytes).
 // The cursor ends at start + 2 x length. Returns the length.
 int32_t ConsGetLine(char* out);
 // ConsGetLine, then the line scanned with the scanf `format` into `target`;

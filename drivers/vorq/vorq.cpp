@@ -44,6 +44,7 @@ constexpr int32_t kSdoUploadRequest = 0x40;
 constexpr uint8_t kSdoAbort = 0x80;
 constexpr uint8_t kSdoCommandMask = 0xE0;
 constexpr uint8_t kSdoUploadAnswer = 0x40;
+constexpr uint8_t kSdoDownloadAnswer = 0x60;
 constexpr int32_t kSdoAnswerValueByte = 4;  // after command, index low, index high, sub-index
 
 constexpr int32_t kNmtPauseMs = 1000;
@@ -114,7 +115,47 @@ void ClearImage(int32_t unit) {
     }
 }
 
-// Reset, objects, the six SDO writes and the start, each step followed by its pause.
+// What the node answered to one SDO request of a set-up entry.
+enum class SdoAnswerKind { None, Abort, Answer };
+struct SdoAnswer {
+    SdoAnswerKind Kind = SdoAnswerKind::None;
+    uint8_t Value[2] = {};  // an upload answer's first value bytes
+};
+
+// Reads the node's answer to one SDO request: up to 100 reads 1 ms apart, until
+// a new frame for the entry's index and sub-index that is an abort, or the
+// answer of the request's kind (`answer`: the upload or the download answer)
+// holding `valueBytes` value bytes. An answer must hold its command, index and
+// sub-index: a node may leave off the bytes past those it carries, but a frame
+// without them is no answer.
+SdoAnswer ReadSdoAnswer(int32_t unit, const SetupEntry& entry, uint8_t answer, int32_t valueBytes) {
+    const uint32_t object = ObjectOf(unit, kSdoAnswers);
+    const int32_t valueEnd = kSdoAnswerValueByte + valueBytes;
+    for (int n = 0; n < kSdoAnswerReads; ++n) {
+        uint8_t record[nican::kTimedDataBytes] = {};
+        NIcanLastStatus = ncRead(object, sizeof record, record);
+        std::snprintf(NIcanLastOp, sizeof NIcanLastOp, "%s", kSdoAnswerLabel);
+        const uint8_t* data = record + 8;
+        const int32_t length = NIcanLastStatus == 0 ? NIcanLastReadLength(object) : 0;
+        const bool forEntry = length >= kSdoAnswerValueByte && data[1] == (entry.Index & 0xFF) &&
+                              data[2] == (entry.Index >> 8) && data[3] == entry.Sub;
+        if (forEntry) {
+            if (data[0] == kSdoAbort) return SdoAnswer{SdoAnswerKind::Abort};
+            if ((data[0] & kSdoCommandMask) == answer && length >= valueEnd) {
+                const uint8_t* value = data + kSdoAnswerValueByte;
+                return SdoAnswer{SdoAnswerKind::Answer, {value[0], value[1]}};
+            }
+        }
+        SleepMs(kSdoAnswerPauseMs);
+    }
+    return SdoAnswer{};
+}
+
+// Reset, objects, the six SDO writes and the start, each step followed by its
+// pause. A write that the node refuses (its abort answer, read after the
+// pause) fails the start as a write the driver refused does: with the step's
+// code, nothing more sent, the node left unstarted. A node that does not
+// answer is started all the same.
 int StartNode(int32_t port, int32_t unit) {
     const UnitRec& rec = UnitTab[unit];
     const int32_t values[kSetupEntries] = {
@@ -130,6 +171,9 @@ int StartNode(int32_t port, int32_t unit) {
             return StepFailure(i, e.Base);
         }
         SleepMs(kSdoPauseMs);
+        if (ReadSdoAnswer(unit, e, kSdoDownloadAnswer, 0).Kind == SdoAnswerKind::Abort) {
+            return static_cast<int>(e.Base);
+        }
     }
     if (int i = CanNMTserv(port, unit, kNmtStart); i > 0) return StepFailure(i, kVorqNmtBase);
     SleepMs(kNmtPauseMs);
@@ -191,35 +235,6 @@ int TakeAnalogue(int32_t unit) {
     rec.Fragm[frag][at] = data[kAnalogueValueByte];
     if (width == 2) rec.Fragm[frag][at + 1] = data[kAnalogueValueByte + 1];
     return DeliveredChannelResult(c);
-}
-
-// Reads the node's answer to one SDO upload: up to 100 reads 1 ms apart, the
-// first new upload answer for the entry's index and sub-index giving its value.
-// An abort answer for the entry ends the reading with no value. An answer
-// must hold its command, index and sub-index, an upload answer also the value
-// bytes taken: a node may leave off the bytes past them, but a frame without
-// them is no answer.
-void ReadSdoAnswer(int32_t unit, const SetupEntry& entry, bool wholeWord, int32_t* out) {
-    const uint32_t object = ObjectOf(unit, kSdoAnswers);
-    const int32_t valueEnd = kSdoAnswerValueByte + (wholeWord ? 2 : 1);
-    for (int n = 0; n < kSdoAnswerReads; ++n) {
-        uint8_t record[nican::kTimedDataBytes] = {};
-        NIcanLastStatus = ncRead(object, sizeof record, record);
-        std::snprintf(NIcanLastOp, sizeof NIcanLastOp, "%s", kSdoAnswerLabel);
-        const uint8_t* data = record + 8;
-        const int32_t length = NIcanLastStatus == 0 ? NIcanLastReadLength(object) : 0;
-        const bool forEntry = length >= kSdoAnswerValueByte && data[1] == (entry.Index & 0xFF) &&
-                              data[2] == (entry.Index >> 8) && data[3] == entry.Sub;
-        if (forEntry) {
-            if (data[0] == kSdoAbort) return;
-            if ((data[0] & kSdoCommandMask) == kSdoUploadAnswer && length >= valueEnd) {
-                const uint8_t* value = data + kSdoAnswerValueByte;
-                *out = wholeWord ? (value[0] + 256 * value[1]) / 1024 : value[0];
-                return;
-            }
-        }
-        SleepMs(kSdoAnswerPauseMs);
-    }
 }
 
 }  // namespace
@@ -343,7 +358,12 @@ int VorqAdcSetupRd(int32_t hs, int32_t nd, int32_t pr, int32_t un, VorqSetup* se
         const SetupEntry& e = kSetup[k];
         result = CanSdoServ(port, unit, kSdoUploadRequest, e.Index, e.Sub, 0);
         if (result > 0) return StepFailure(result, e.Base);
-        ReadSdoAnswer(unit, e, e.Command == kSdoDownloadTwoBytes, outs[k]);
+        const bool wholeWord = e.Command == kSdoDownloadTwoBytes;
+        const SdoAnswer answer = ReadSdoAnswer(unit, e, kSdoUploadAnswer, wholeWord ? 2 : 1);
+        if (answer.Kind == SdoAnswerKind::Answer) {
+            const uint8_t* value = answer.Value;
+            *outs[k] = wholeWord ? (value[0] + 256 * value[1]) / 1024 : value[0];
+        }
         SleepMs(kSdoPauseMs);
     }
     return openedHere ? NIcanObjClose(unit) : result;

@@ -23,6 +23,9 @@
 //                               channels, the rate code of the host's
 //                               TimeoutSec, the input-range code of the unit's
 //                               FullScale, 1) and starts it: 5 s of pauses.
+//                               A write the node refuses (its SDO abort
+//                               answer) ends the start with that write's base
+//                               code, before any further frame.
 //   VorqSendData (h, n, p, u, c)  channel 64 or 65 from the image to its receive
 //                               PDO (0x200 + N, 0x300 + N).
 //   VorqTakeData (h, n, p, u, c)  channels 64/65: remote request and read of the

@@ -93,8 +93,12 @@ bool MarkChannelDone(int32_t port, int32_t unit, int32_t chan) {
     return true;
 }
 
+bool PortDone(int32_t port) {
+    return ScanDoneMask[port].UnitMask == kAllDone;
+}
+
 bool BothPortsDone() {
-    return ScanDoneMask[0].UnitMask == kAllDone && ScanDoneMask[1].UnitMask == kAllDone;
+    return PortDone(0) && PortDone(1);
 }
 
 // The cycle start: a SYNC frame on every ready port (real hardware only), and
@@ -216,11 +220,27 @@ int32_t ReadCursorChannel(int32_t unit, ReadOutcome* outcome) {
 }
 
 // The SYNC repeat of a long cycle: once more than 5 seconds have passed since
-// the cycle start, every second full pass of the port search sends a SYNC on
-// the cursor's port (real hardware only).
+// the cycle start, every second full pass of the port search (real hardware
+// only). The pass count moves only as the search wraps back to port 0, so the
+// repeat cannot follow the cursor's port: a node on port 1 would never get its
+// frames.
 bool SyncRepeatDue() {
     return HostTab.Simulate == 0 && PortWrapCount >= 2 &&
            SecondsSinceCycleStart() > kSyncRepeatAfterSeconds;
+}
+
+// A SYNC on every ready port whose units are not all done, as the cycle start
+// sends one on each ready port, then one pause for the answers.
+int32_t RepeatSync() {
+    bool sent = false;
+    for (int32_t port = 0; port < kScanPorts; ++port) {
+        if (!PortReady(port) || PortDone(port)) continue;
+        if (int32_t r = SendSyncFrame(port)) return r;
+        sent = true;
+    }
+    PortWrapCount = 0;
+    if (sent) platform::SleepMs(kSyncRepeatPauseMs);
+    return 0;
 }
 
 // Whether the steps' passes over the channels can bring a SYNC repeat nearer:
@@ -271,10 +291,8 @@ int32_t ScanChannels(uint32_t* scanDoneFlag) {
         const uint64_t writesBefore = NIcanWritesMade;
         bool portFound = FindReadyPort();
         if (portFound && SyncRepeatDue()) {
-            r = SendSyncFrame(ScanCursor.Pr);
-            if (r != 0) return r;
-            PortWrapCount = 0;
-            platform::SleepMs(kSyncRepeatPauseMs);
+            r = RepeatSync();
+            if (r != 0) return r;  // unrecorded, as at the cycle start
         }
         ReadOutcome read = ReadOutcome::None;
         int32_t unit = 0;

@@ -7,8 +7,9 @@
 // current directory)
 // Scri_Ini.txt and Scri_Off.txt always run; Scri_Run.txt, the scan and the
 // channel table only when the system came up.
-// Exit status: 0 when the system came up (refused script lines and a failed
-// scan are shown and counted, they do not change it); 1 when the configuration
+// Exit status: 0 when the system came up (failed script lines, refused or with
+// an operation that recorded an error, and a failed scan are shown and
+// counted, they do not change it); 1 when the configuration
 // did not load or the system did not come up (the error, its text and the file
 // it concerns are shown, the run script, the scan and the channel table are
 // skipped, the off script still runs); 2 for a bad option, a folder that cannot
@@ -96,6 +97,24 @@ std::string Printable(const char* text) {
     return s;
 }
 
+// What the engine has recorded so far. A script line's operation records its
+// failure without returning it, so a line failed when the record changed.
+struct ErrorRecord {
+    uint32_t LastCode = 0, LastAddr = 0;
+    int32_t Errors = 0, Warnings = 0;
+};
+
+bool operator==(const ErrorRecord& a, const ErrorRecord& b) {
+    return a.LastCode == b.LastCode && a.LastAddr == b.LastAddr && a.Errors == b.Errors &&
+           a.Warnings == b.Warnings;
+}
+
+ErrorRecord ReadErrorRecord() {
+    ErrorRecord record;
+    GetErrorRecord_D(&record.LastCode, &record.LastAddr, &record.Errors, &record.Warnings);
+    return record;
+}
+
 constexpr int32_t kScriptCannotOpen = 0xa6001;  // open or close of the script failed
 constexpr int32_t kScriptTooLong = 0xa4801;     // also a refused host number
 constexpr int kScriptMaxLines = 1000;
@@ -103,8 +122,9 @@ constexpr int kScriptMaxLines = 1000;
 // Runs a script from its first line to its end line, one line per call, as a
 // SCADA script calls it periodically. The engine keeps a script open until its
 // end line, so a refused line does not end the run: the next call goes on with
-// the next line. Every row is labelled with the script it came from. Returns
-// the number of failed lines.
+// the next line. A line failed when the engine refused it (the call's result)
+// or when its operation recorded a failure. Every row is labelled with the
+// script it came from. Returns the number of failed lines.
 int RunScript(const char* path, int* errorNumber) {
     std::printf("\n== %s\n", path);
     std::vector<std::string> lines = ScriptLines(path);
@@ -114,11 +134,18 @@ int RunScript(const char* path, int* errorNumber) {
     auto row = [&](int n, const char* result) {
         std::printf("  %s %3d  %-58s  %s\n", path, n, text(n).c_str(), result);
     };
+    auto failedRow = [&](int n, uint32_t code) {
+        char result[32];
+        std::snprintf(result, sizeof result, "error %xh", static_cast<unsigned>(code));
+        row(n, result);
+        PrintError(static_cast<int32_t>(code), ++*errorNumber);
+    };
     int last = 0, failed = 0;
     for (int calls = 0; calls < kMaxScriptCalls; ++calls) {
         char out[kTextBytes] = {};
         int32_t line = -1;
         FlushOutput();
+        const ErrorRecord before = ReadErrorRecord();
         int32_t r = MakeNextControl_D(const_cast<char*>(path), out, &line);
         if (r == kScriptCannotOpen) {
             std::printf("  %s: cannot open or close the script (error %xh)\n", path,
@@ -130,17 +157,20 @@ int RunScript(const char* path, int* errorNumber) {
             // code on every call (before that it is a refused host number).
             if (r == kScriptTooLong && last >= kScriptMaxLines) break;
             ++last;  // the refused line counts as read
-            char result[32];
-            std::snprintf(result, sizeof result, "error %xh", static_cast<unsigned>(r));
-            row(last, result);
-            PrintError(r, ++*errorNumber);
+            failedRow(last, static_cast<uint32_t>(r));
             ++failed;
         } else if (line == 0) {
             row(last + 1, "end");
             return failed;
         } else if (line != last) {
             last = line;
-            row(line, "ok");
+            const ErrorRecord after = ReadErrorRecord();
+            if (after == before) {
+                row(line, "ok");
+            } else {
+                failedRow(line, after.LastCode);
+                ++failed;
+            }
             if (out[0] != '\0') std::printf("        text taken: \"%s\"\n", Printable(out).c_str());
         } else {
             SleepMs(kPollMs);  // a wait is running

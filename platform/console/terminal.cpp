@@ -55,16 +55,28 @@ TerminalSource Source = TerminalSource::Controlling;
 int GivenFd = -1;
 Terminal Term;
 ConsoleCell Cells[kConsoleRows][kConsoleCols];
+// Cells written since attaching. The others still show the terminal's own
+// colours, as entering the screen cleared it, so a redraw leaves them alone.
+bool Written[kConsoleRows][kConsoleCols];
 ConsoleCursor Cursor{0, 0};
 
-// The signals that would leave the terminal unusable. While the console is
-// attached they first give the terminal back, then take their previous effect.
-constexpr int kGiveBackSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-constexpr int kSignalCount = sizeof kGiveBackSignals / sizeof kGiveBackSignals[0];
+// The signals the console hooks while it is attached. All but SIGCONT would
+// leave the terminal unusable: they first give it back, then take their
+// previous effect (SIGTSTP's default stops the process). SIGCONT takes its
+// previous effect, then has the console come back.
+constexpr int kHookedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT};
+constexpr int kSignalCount = sizeof kHookedSignals / sizeof kHookedSignals[0];
 struct sigaction PreviousActions[kSignalCount];
+struct sigaction OurActions[kSignalCount];
 bool Chained[kSignalCount];
 // Set when a signal gave the terminal back and the process went on.
 volatile sig_atomic_t GivenBack = 0;
+// Set by SIGCONT: while the process was stopped others may have used the
+// terminal, so the screen and the key modes are set up again.
+volatile sig_atomic_t Continued = 0;
+// SIGCONTs seen, so that a stop can tell that the job was continued while it
+// gave the terminal back.
+volatile sig_atomic_t ContinueCount = 0;
 
 void Send(const char* data, size_t len) {
     size_t done = 0;
@@ -200,48 +212,82 @@ bool LocaleIsUtf8() {
     return false;
 }
 
-// Called from a signal handler: only write() and tcsetattr(), on data that
-// was complete before the handler was installed.
+// Whether another process group has the terminal.
+bool InBackground() {
+    const pid_t foreground = tcgetpgrp(Term.Fd);
+    return foreground >= 0 && foreground != getpgrp();
+}
+
+// Called from a signal handler: only async-signal-safe calls, on data that
+// was complete before the handler was installed. A process that is no longer
+// in the foreground leaves the modes to the shell that took the terminal (as
+// it does when another process of the job, stopped at once, let it), and is
+// not to be stopped by SIGTTOU here.
 void GiveTerminalBack() {
     if (Term.Fd < 0) return;
     ssize_t sent = write(Term.Fd, kLeaveScreen.data(), kLeaveScreen.size());
     (void)sent;
-    if (Term.ModesSaved) tcsetattr(Term.Fd, TCSANOW, &Term.SavedModes);
+    if (!Term.ModesSaved) return;
+    sigset_t ttou, mask;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    pthread_sigmask(SIG_BLOCK, &ttou, &mask);
+    if (!InBackground()) tcsetattr(Term.Fd, TCSANOW, &Term.SavedModes);
+    pthread_sigmask(SIG_SETMASK, &mask, nullptr);
 }
 
 int SignalSlot(int sig) {
     for (int i = 0; i < kSignalCount; ++i)
-        if (kGiveBackSignals[i] == sig) return i;
+        if (kHookedSignals[i] == sig) return i;
     return -1;
 }
 
-void OnGiveBackSignal(int sig, siginfo_t* info, void* context) {
-    const int savedErrno = errno;
-    GiveTerminalBack();
-    // Whatever the previous handler does, the console comes back at its next
-    // use if the process goes on.
-    GivenBack = 1;
-    const int slot = SignalSlot(sig);
-    if (slot >= 0) {
-        const struct sigaction& previous = PreviousActions[slot];
-        if (previous.sa_flags & SA_SIGINFO) {
-            previous.sa_sigaction(sig, info, context);
-        } else if (previous.sa_handler == SIG_DFL) {
-            // The default effect, by this very signal: taken as soon as the
-            // signal, blocked while its handler runs, is let through.
-            struct sigaction dfl {};
-            dfl.sa_handler = SIG_DFL;
-            sigemptyset(&dfl.sa_mask);
-            sigaction(sig, &dfl, nullptr);
-            raise(sig);
-            sigset_t set;
-            sigemptyset(&set);
-            sigaddset(&set, sig);
-            pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-        } else if (previous.sa_handler != SIG_IGN) {
-            previous.sa_handler(sig);
-        }
+// The effect the signal had before the console hooked it.
+void TakePreviousEffect(int slot, int sig, siginfo_t* info, void* context) {
+    const struct sigaction& previous = PreviousActions[slot];
+    if (previous.sa_flags & SA_SIGINFO) {
+        previous.sa_sigaction(sig, info, context);
+    } else if (previous.sa_handler == SIG_DFL) {
+        // SIGCONT's default, going on, has been taken already.
+        if (sig == SIGCONT) return;
+        // The default effect, by this very signal: taken as soon as the
+        // signal, blocked while its handler runs, is let through.
+        struct sigaction dfl {};
+        dfl.sa_handler = SIG_DFL;
+        sigemptyset(&dfl.sa_mask);
+        sigaction(sig, &dfl, nullptr);
+        raise(sig);
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, sig);
+        pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+        // Still here: the default was a stop and the process has been
+        // continued, so the terminal is guarded again.
+        sigaction(sig, &OurActions[slot], nullptr);
+    } else if (previous.sa_handler != SIG_IGN) {
+        previous.sa_handler(sig);
     }
+}
+
+void OnConsoleSignal(int sig, siginfo_t* info, void* context) {
+    const int savedErrno = errno;
+    const sig_atomic_t continues = ContinueCount;
+    bool takeEffect = true;
+    if (sig == SIGCONT) {
+        ContinueCount = continues + 1;
+        Continued = 1;
+    } else {
+        GiveTerminalBack();
+        // Whatever the previous effect, the console comes back at its next
+        // use if the process goes on.
+        GivenBack = 1;
+        // A stop that the job's SIGCONT overtook meanwhile (the shell saw
+        // another process of the job stop and was told fg) is not taken: it
+        // would stop the process with nobody left to continue it.
+        takeEffect = sig != SIGTSTP || ContinueCount == continues;
+    }
+    const int slot = SignalSlot(sig);
+    if (slot >= 0 && takeEffect) TakePreviousEffect(slot, sig, info, context);
     // The process goes on: wake a key read that waits.
     if (Term.WakeWrite >= 0) {
         ssize_t woken = write(Term.WakeWrite, "", 1);
@@ -255,15 +301,16 @@ void ChainSignals() {
     for (int i = 0; i < kSignalCount; ++i) {
         struct sigaction previous {};
         Chained[i] = false;
-        if (sigaction(kGiveBackSignals[i], nullptr, &previous) != 0) continue;
+        if (sigaction(kHookedSignals[i], nullptr, &previous) != 0) continue;
         if (!(previous.sa_flags & SA_SIGINFO) && previous.sa_handler == SIG_IGN) continue;
         PreviousActions[i] = previous;
-        struct sigaction mine {};
-        mine.sa_sigaction = OnGiveBackSignal;
+        struct sigaction& mine = OurActions[i];
+        mine = {};
+        mine.sa_sigaction = OnConsoleSignal;
         mine.sa_mask = previous.sa_mask;
         mine.sa_flags = SA_SIGINFO |
                         (previous.sa_flags & (SA_RESTART | SA_ONSTACK | SA_NODEFER | SA_RESETHAND));
-        Chained[i] = sigaction(kGiveBackSignals[i], &mine, nullptr) == 0;
+        Chained[i] = sigaction(kHookedSignals[i], &mine, nullptr) == 0;
     }
 }
 
@@ -273,9 +320,9 @@ void UnchainSignals() {
         if (!Chained[i]) continue;
         Chained[i] = false;
         struct sigaction current {};
-        if (sigaction(kGiveBackSignals[i], nullptr, &current) != 0) continue;
-        if ((current.sa_flags & SA_SIGINFO) && current.sa_sigaction == OnGiveBackSignal)
-            sigaction(kGiveBackSignals[i], &PreviousActions[i], nullptr);
+        if (sigaction(kHookedSignals[i], nullptr, &current) != 0) continue;
+        if ((current.sa_flags & SA_SIGINFO) && current.sa_sigaction == OnConsoleSignal)
+            sigaction(kHookedSignals[i], &PreviousActions[i], nullptr);
     }
 }
 
@@ -286,18 +333,37 @@ void DrainWake() {
         }
 }
 
-// After a signal whose handler returned: the screen, its contents and the
-// key read's modes again.
-void ResumeIfGivenBack() {
-    if (!GivenBack || Term.Fd < 0) return;
+// A process continued in the background asks for its terminal as a terminal
+// program does: setting the modes stops it (SIGTTOU) until it is brought to
+// the foreground, whose SIGCONT lets the call go on. True once the process
+// has the terminal.
+bool AwaitForeground() {
+    if (!InBackground()) return true;
+    termios modes{};
+    if (tcgetattr(Term.Fd, &modes) == 0) tcsetattr(Term.Fd, TCSANOW, &modes);
+    return !InBackground();  // SIGTTOU ignored or blocked: not yet
+}
+
+// After a signal whose handler returned, or a stop: the screen, its contents
+// and the key read's modes again, once the process has the terminal.
+void ResumeIfPending() {
+    if ((!GivenBack && !Continued) || Term.Fd < 0 || !AwaitForeground()) return;
     GivenBack = 0;
+    Continued = 0;
     DrainWake();
     Term.LastAttr = -1;
     Send(kEnterScreen.data(), kEnterScreen.size());
     int cols = 0, rows = 0;
     TerminalSize(&cols, &rows);
-    for (int y = 0; y < std::min(rows, kConsoleRows); ++y)
-        Render(y, 0, std::min(cols, kConsoleCols));
+    const int width = std::min(cols, kConsoleCols);
+    for (int y = 0; y < std::min(rows, kConsoleRows); ++y) {
+        for (int x = 0; x < width;) {
+            int end = x;
+            while (end < width && Written[y][end]) ++end;
+            if (end > x) Render(y, x, end);
+            x = end + 1;
+        }
+    }
     Render(0, 0, 0);
     if (Term.KeyRead) tcsetattr(Term.Fd, TCSANOW, &Term.KeyModes);
 }
@@ -320,12 +386,12 @@ int WaitByte() {
         return byte;
     }
     for (;;) {
+        ResumeIfPending();
         pollfd fds[2] = {{Term.Fd, POLLIN, 0}, {Term.WakeRead, POLLIN, 0}};
         const int n = poll(fds, Term.WakeRead >= 0 ? 2 : 1, -1);
         if (n < 0 && errno != EINTR) return -1;
-        if (n > 0 && fds[1].revents != 0) DrainWake();
-        ResumeIfGivenBack();
         if (n <= 0) continue;
+        if (fds[1].revents != 0) DrainWake();
         if (fds[0].revents & POLLIN) return ReadByte();
         if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) return -1;
     }
@@ -363,11 +429,47 @@ void SkipSequence(bool csi) {
     }
 }
 
+// Continuation bytes a UTF-8 lead byte announces; 0 for a byte that leads no
+// character (ASCII, a continuation byte, 0xC0, 0xC1, 0xF5-0xFF).
+int Utf8Continuations(int byte) {
+    if (byte >= 0xC2 && byte <= 0xDF) return 1;
+    if (byte >= 0xE0 && byte <= 0xEF) return 2;
+    if (byte >= 0xF0 && byte <= 0xF4) return 3;
+    return 0;
+}
+
+// The key of a UTF-8 character whose first byte is `lead`, its further bytes
+// each within the sequence wait: its Latin-1 code where it has one, else
+// kConsoleKeyNoChar. A byte that leads no character, or that nothing
+// belonging follows, is a key of its own, as from a Latin-1 terminal; a
+// character broken off after its first continuation byte is a key without a
+// character. A byte that cannot belong is the next key.
+int ReadUtf8Key(int lead) {
+    const int count = Utf8Continuations(lead);
+    if (count == 0) return lead;
+    uint32_t code = static_cast<uint32_t>(lead) & (0x3Fu >> count);
+    for (int i = 0; i < count; ++i) {
+        const int byte = FollowingByte();
+        if (byte < 0x80 || byte > 0xBF) {
+            if (byte >= 0) Term.Pending = byte;
+            return i == 0 ? lead : kConsoleKeyNoChar;
+        }
+        code = code << 6 | (static_cast<uint32_t>(byte) & 0x3F);
+    }
+    // Overlong forms, surrogates and code points past U+10FFFF are no character.
+    constexpr uint32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+    if (code < kLeast[count] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return kConsoleKeyNoChar;
+    return code <= 0xFF ? static_cast<int>(code) : kConsoleKeyNoChar;
+}
+
 // One key: the sequences of arrow, editing and function keys are no key and
-// are read whole; an Esc with nothing after it is the key 27.
+// are read whole; an Esc with nothing after it is the key 27; where the locale
+// is UTF-8, a character's bytes are one key.
 int ReadKeyByte() {
     for (;;) {
         const int byte = WaitByte();
+        if (byte >= 0x80 && Term.Utf8) return ReadUtf8Key(byte);
         if (byte != kEsc) return byte;
         const int next = FollowingByte();
         if (next == '[' || next == 'O') {
@@ -401,8 +503,11 @@ bool ConsoleAttach() {
     }
     for (auto& row : Cells)
         for (auto& cell : row) cell = ConsoleCell{' ', kConsoleBlankAttribute};
+    std::memset(Written, 0, sizeof Written);
     Cursor = ConsoleCursor{0, 0};
     GivenBack = 0;
+    Continued = 0;
+    ContinueCount = 0;
     ChainSignals();
     Send(kEnterScreen.data(), kEnterScreen.size());
     return true;
@@ -420,6 +525,7 @@ void ConsoleDetach() {
     if (Term.WakeWrite >= 0) close(Term.WakeWrite);
     Term = Terminal{};
     GivenBack = 0;
+    Continued = 0;
 }
 
 bool ConsoleAttached() {
@@ -438,7 +544,7 @@ bool RingTerminalBell() {
 
 void ConsolePutText(int64_t x, int64_t y, const char* text, size_t len, uint16_t attr) {
     if (Term.Fd < 0 || text == nullptr || y < 0 || y >= kConsoleRows || x >= kConsoleCols) return;
-    ResumeIfGivenBack();
+    ResumeIfPending();
     // Characters left of column 0 are clipped like those past the last column.
     int64_t first = x < 0 ? -x : 0;
     if (static_cast<uint64_t>(first) >= len) return;
@@ -449,13 +555,14 @@ void ConsolePutText(int64_t x, int64_t y, const char* text, size_t len, uint16_t
     int x1 = static_cast<int>(end);
     for (int col = x0; col < x1; ++col) {
         Cells[row][col] = ConsoleCell{text[col - x], attr};
+        Written[row][col] = true;
     }
     Render(row, x0, x1);
 }
 
 bool ConsoleSetCursor(int64_t x, int64_t y) {
     if (Term.Fd < 0 || x < 0 || y < 0 || x >= kConsoleCols || y >= kConsoleRows) return false;
-    ResumeIfGivenBack();
+    ResumeIfPending();
     Cursor = ConsoleCursor{static_cast<int>(x), static_cast<int>(y)};
     Render(0, 0, 0);
     return true;
@@ -463,7 +570,7 @@ bool ConsoleSetCursor(int64_t x, int64_t y) {
 
 int ConsoleReadKey() {
     if (Term.Fd < 0) return 0;
-    ResumeIfGivenBack();
+    ResumeIfPending();
     termios modes{};
     bool haveModes = tcgetattr(Term.Fd, &modes) == 0;
     if (haveModes) {
@@ -502,6 +609,7 @@ void ResetConsoleTerminal() {
     ConsoleDetach();
     UseControllingTerminal();
     std::memset(Cells, 0, sizeof Cells);
+    std::memset(Written, 0, sizeof Written);
     Cursor = ConsoleCursor{0, 0};
 }
 

@@ -4,12 +4,15 @@
 // blue 1, green 2, red 4, bright 8), and mirrors every change to the terminal
 // with VT100 sequences on its alternate screen.
 //
-// While a console is attached, SIGINT, SIGTERM, SIGHUP and SIGQUIT first give
-// the terminal back (modes, normal screen, attributes, cursor) and then take
-// the effect they had before: the default one, or the handler that was there.
-// If that handler returns, the console comes back at its next use. Ignored
-// signals stay ignored; detaching puts the previous handlers back, and so
-// does the end of the process.
+// While a console is attached, SIGINT, SIGTERM, SIGHUP, SIGQUIT and SIGTSTP
+// first give the terminal back (modes, normal screen, attributes, cursor) and
+// then take the effect they had before: the default one (for SIGTSTP a stop),
+// or the handler that was there. If the process goes on, the console comes
+// back at its next use, or at once in a key read that waits: alternate screen,
+// the cell model redrawn, the key modes. SIGCONT, after a stop of any kind,
+// brings it back the same way. It comes back only while the process is in the
+// terminal's foreground group. Ignored signals stay ignored; detaching puts
+// the previous handlers back, and so does the end of the process.
 //
 // No terminal means no console: attaching fails, writes go nowhere, cursor
 // moves fail and key reads return 0 at once. A process that is not in the
@@ -44,12 +47,17 @@ bool ConsoleAttached();
 void ConsolePutText(int64_t x, int64_t y, const char* text, size_t len, uint16_t attr);
 // Moves the cursor; false without a console or outside the model.
 bool ConsoleSetCursor(int64_t x, int64_t y);
-// Reads one key byte with line input and echo off, then restores the modes.
+// Reads one key with line input and echo off, then restores the modes.
 // Enter gives 13 and the terminal's erase key 8. The escape sequences of
 // arrow, editing and function keys are read whole and give no key (the read
-// goes on); an Esc that nothing follows within a short wait is 27. Returns 0
-// without a console or when the terminal is closed.
+// goes on); an Esc that nothing follows within a short wait is 27. Where the
+// locale is UTF-8 a character's bytes, each within the same wait, are one key:
+// its Latin-1 code (é is 0xE9) where it has one, else kConsoleKeyNoChar; a
+// byte that starts no character is a key of its own. Returns 0 without a
+// console or when the terminal is closed.
 int ConsoleReadKey();
+// A key that has no Latin-1 character (such as a UTF-8 "€").
+inline constexpr int kConsoleKeyNoChar = 0x100;
 
 struct ConsoleCell {
     char Ch;

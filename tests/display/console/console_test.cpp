@@ -13,6 +13,7 @@
 #include "platform/console/terminal.h"
 #include "tests/support/engine_test.h"
 #include "tests/support/pseudo_terminal.h"
+#include "tests/support/scoped_env.h"
 
 namespace tavrin {
 namespace {
@@ -177,6 +178,17 @@ TEST_F(ConsoleTest, LineEditorTakesKeysUpToEnterAndHonoursBackspace) {
     EXPECT_EQ(ConsGetLine(line), 0);
     EXPECT_STREQ(line, "");
     EXPECT_EQ(ConsState.CursorX, 14);
+}
+
+// Where the locale is UTF-8 a typed character is one key: é goes into the
+// line as its Latin-1 byte, a character without one adds nothing.
+TEST_F(ConsoleTest, LineEditorTakesUtf8CharactersWhole) {
+    const test::ScopedEnv locale("LC_ALL", "C.UTF-8");
+    ConsOpen(KeepValue, KeepValue);
+    pty_.Type("\xc3\xa9\xe2\x82\xacx\r");
+    char line[kConsLineChars + 1];
+    EXPECT_EQ(ConsGetLine(line), 2);
+    EXPECT_STREQ(line, "\xe9x");
 }
 
 TEST_F(ConsoleTest, LineEditorStopsAt160Characters) {

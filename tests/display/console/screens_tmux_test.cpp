@@ -168,16 +168,38 @@ class ScreenExports : public TempDirTest {
     void Start(const std::string& command, int cols = 100, int rows = 30) {
         cols_ = cols;
         rows_ = rows;
-        const std::string shell = "cd " + Dir() +
-                                  " && trap : INT && echo BEFORE-SCREEN && stty -g > before && " +
-                                  command +
-                                  " > result 2> messages; echo $? > status; stty -g > after; "
-                                  "stty -icanon -echo min 0 time 5; cat > leftover; "
-                                  "stty \"$(cat before)\"; touch done; exec sleep 600";
+        const std::string shell = "trap : INT && " + Before() + " && " + command +
+                                  " > result 2> messages; " + After() + "; exec sleep 600";
         std::string out = Tmux("new-session -d -x " + std::to_string(cols) + " -y " +
                                std::to_string(rows) + " '" + shell + "'");
         ASSERT_EQ(out, "");
         started_ = true;
+    }
+    // The same at the prompt of an interactive shell, which has job control,
+    // each part typed as its own line: Ctrl-Z stops the program alone, and the
+    // shell waits for the program itself, as when a person types it.
+    void StartAtPrompt(const std::string& command) {
+        std::string out = Tmux(
+            "new-session -d -x 100 -y 30 'env HISTFILE=/dev/null PS1=\"$ \" "
+            "bash --norc --noprofile -i'");
+        ASSERT_EQ(out, "");
+        started_ = true;
+        TypeLine("clear; " + Before());
+        ASSERT_TRUE(WaitFor([] { return FileExists("before"); }));
+        TypeLine(command + " > result 2> messages");
+    }
+    // The rest of what Start records, once the program at the prompt has ended.
+    void FinishAtPrompt() { TypeLine(After()); }
+    void TypeLine(const std::string& line) {
+        Tmux("send-keys -l '" + line + "'");
+        Tmux("send-keys Enter");
+    }
+    // A line in the test's folder, and the modes before the program.
+    std::string Before() { return "cd " + Dir() + " && echo BEFORE-SCREEN && stty -g > before"; }
+    // The program's exit status, the modes after it, and the input it left.
+    static std::string After() {
+        return "echo $? > status; stty -g > after; stty -icanon -echo min 0 time 5; "
+               "cat > leftover; stty \"$(cat before)\"; touch done";
     }
     void StartProbe(const std::string& args, int cols = 100, int rows = 30) {
         Start(probe_ + " " + args, cols, rows);
@@ -294,6 +316,16 @@ class ScreenExports : public TempDirTest {
     int rows_ = 30;
 };
 
+// What "ints 7 26 -1 0 100" shows besides the logo.
+const std::vector<std::tuple<int, int, std::string>> kIntegerScreen = {
+    {32, 6, " DLL DEBUGGER "},
+    {4, 9, " Number:    7"},
+    {21, 9, " Int_1_dec:   26,   Int_1_hex:   1a"},
+    {21, 11, " Int_2_dec:   -1,   Int_2_hex: ffffffff"},
+    {21, 13, " Int_3_dec:    0,   Int_3_hex:    0"},
+    {21, 15, " Int_4_dec:  100,   Int_4_hex:   64"},
+};
+
 // In a pane smaller than the screen's 81 x 26 cells, its top left part shows
 // and the cursor is held inside the pane.
 TEST_F(ScreenExports, IntegerScreen) {
@@ -306,14 +338,7 @@ TEST_F(ScreenExports, IntegerScreen) {
         StartProbe("ints 7 26 -1 0 100", pane.Cols, pane.Rows);
         ASSERT_TRUE(WaitFor([this] { return WaitingForKey(); }));
         EXPECT_EQ(Show("#{alternate_on}"), "1");
-        ExpectScreen(Capture(), {
-                                    {32, 6, " DLL DEBUGGER "},
-                                    {4, 9, " Number:    7"},
-                                    {21, 9, " Int_1_dec:   26,   Int_1_hex:   1a"},
-                                    {21, 11, " Int_2_dec:   -1,   Int_2_hex: ffffffff"},
-                                    {21, 13, " Int_3_dec:    0,   Int_3_hex:    0"},
-                                    {21, 15, " Int_4_dec:  100,   Int_4_hex:   64"},
-                                });
+        ExpectScreen(Capture(), kIntegerScreen);
         EXPECT_EQ(Show("#{cursor_x},#{cursor_y}"), pane.Cursor) << "after the last value";
         PressKeyAndExpectResult("x", "7");
         EndPane();
@@ -368,6 +393,52 @@ TEST_F(ScreenExports, ASignalGivesTheTerminalBackAndEndsTheProgram) {
         // Ended by the signal: the shell reports 128 + its number, and the
         // export never returned its result.
         ExpectEnded("", std::to_string(128 + c.Signal));
+        EndPane();
+    }
+}
+
+// Ctrl-Z while the screen waits: the shell gets its terminal back (normal
+// screen, its modes) and the program stops; fg brings the screen back as it
+// was, with the key modes, and one key ends it.
+TEST_F(ScreenExports, CtrlZGivesTheTerminalBackAndFgTheScreen) {
+    StartAtPrompt(probe_ + " ints 7 26 -1 0 100");
+    ASSERT_TRUE(WaitFor([this] {
+        return Show("#{alternate_on}") == "1" && Show("#{cursor_x},#{cursor_y}") == "56,15" &&
+               WaitingForKey();
+    }));
+    Tmux("send-keys C-z");
+    ASSERT_TRUE(WaitFor([this] {
+        return Show("#{alternate_on}") == "0" &&
+               Tmux("capture-pane -p").find("Stopped") != std::string::npos;
+    })) << Tmux("capture-pane -p");
+    EXPECT_EQ(RowText(Capture(), 0, 0, 13), "BEFORE-SCREEN");
+    EXPECT_EQ(ReadFile("result"), "") << "the program stopped, not ended";
+
+    TypeLine("fg");
+    ASSERT_TRUE(WaitFor([this] {
+        return Show("#{alternate_on}") == "1" && Show("#{cursor_x},#{cursor_y}") == "56,15" &&
+               WaitingForKey();
+    })) << Tmux("capture-pane -p");
+    ExpectScreen(Capture(), kIntegerScreen);
+    Tmux("send-keys x");
+    ASSERT_TRUE(WaitFor([] { return ReadFile("result") == "7\n"; }));
+    FinishAtPrompt();
+    ExpectEnded("7\n");
+}
+
+// With a UTF-8 locale a character's bytes are one key: its Latin-1 code, or
+// 256 for one without; nothing is left over for the next reader.
+TEST_F(ScreenExports, AUtf8CharacterIsOneKey) {
+    const struct {
+        const char* Bytes;  // as tmux send-keys -H takes them
+        const char* Result;
+    } cases[] = {{"c3 a9", "233"}, {"e2 82 ac", "256"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Bytes);
+        Start(std::string("LANG=C.UTF-8 LC_CTYPE= LC_ALL= ") + bin_ + "console_text_probe 4 4 key");
+        ASSERT_TRUE(WaitFor([this] { return WaitingForKey(); }));
+        Tmux(std::string("send-keys -H ") + c.Bytes);
+        ExpectEnded(std::string(c.Result) + "\n");
         EndPane();
     }
 }

@@ -93,21 +93,27 @@ class VorqTest : public TempDirTest {
         node.Port0.Baud = node.Port1.Baud = 1000000;
         node.Port1.Psts = 0;
         cfg.Node(node);
-        auto unit = cfg.Unit({.Port = 0,
-                              .Unit = kVorqUnit,
-                              .Manf = "KAVRA",
-                              .Prod = "VORQ",
-                              .Iden = kVorqNode,
-                              .Usts = 0x54,
-                              .ChanBytes = 2,
-                              .FragBytes = 8,
-                              .FullScale = 5000});
+        auto unit = cfg.Unit(VorqUnitConfig(0, kVorqUnit, kVorqNode));
         cfg.Chans(unit, 0, 1, {.Csts = 0x54});
         cfg.Chans(unit, 1, 62, {.Csts = 0x44});
         cfg.Chans(unit, 63, 1, {.Csts = 0x84});
         cfg.Chans(unit, 64, 2, {.Csts = 0x54});
         cfg.Limit(1, 0, 1, 30000, 60000, 65000);
         return cfg;
+    }
+
+    // A configured "KAVRA" "VORQ" unit with node id `nodeId`, two bytes a
+    // channel and eight a fragment, full scale 5000 mV.
+    static UnitConfig VorqUnitConfig(int32_t port, int32_t unit, uint32_t nodeId) {
+        return {.Port = port,
+                .Unit = unit,
+                .Manf = "KAVRA",
+                .Prod = "VORQ",
+                .Iden = nodeId,
+                .Usts = 0x54,
+                .ChanBytes = 2,
+                .FragBytes = 8,
+                .FullScale = 5000};
     }
 
     // Port and unit up through the operations, and a fresh journal.

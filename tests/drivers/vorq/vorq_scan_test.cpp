@@ -108,5 +108,65 @@ TEST_F(VorqScanTest, ALostSyncAnswerOnlyDelaysItsChannel) {
     EXPECT_EQ(node_->SyncCount(), 1 + 64 + 1);
 }
 
+// A second node on port 1 ("CAN1"), node id 6, as unit 0 of that port with
+// all 64 analogue channels periodic, beside the node of port 0, of which only
+// channels 0-15 are periodic now. Each node sends one channel a SYNC frame, so
+// the cycle needs 16 SYNC frames on bus 0 and 64 on bus 1: the repeats of the
+// long cycle reach every port whose unit still needs them, and a port whose
+// units are done gets no more than it would alone.
+class VorqTwoPortScanTest : public VorqScanTest {
+  protected:
+    static constexpr int kPort1Bus = 1;
+    static constexpr uint8_t kPort1Node = 6;
+    static constexpr int kPort0Periodic = 16;
+
+    test::ConfigWriter Config() const override {
+        test::ConfigWriter cfg = VorqScanTest::Config();
+        cfg.Nodes[0].Port1.Psts = 0x04;
+        for (auto& chan : cfg.Channels) {
+            if (chan.Chan >= kPort0Periodic && chan.Chan < 64) chan.Csts = 0x84;  // event only
+        }
+        auto unit = cfg.Unit(VorqUnitConfig(1, 0, kPort1Node));
+        cfg.Chans(unit, 0, 1, {.Csts = 0x54, .Formula = 12});  // its objects need channel 0 written
+        cfg.Chans(unit, 1, 63, {.Csts = 0x44, .Formula = 12});
+        cfg.Chans(unit, 64, 2, {.Csts = 0x54});
+        return cfg;
+    }
+
+    static int SyncFramesOn(int bus) {
+        int syncs = 0;
+        for (const auto& frame : test::DriverFrames(bus)) syncs += frame.Identifier == 0x080;
+        return syncs;
+    }
+};
+
+TEST_F(VorqTwoPortScanTest, ACycleEndsWithEveryPeriodicChannelOfBothPortsMeasured) {
+    test::EmulatedCanopenNode port1Node(kPort1Bus, kPort1Node);
+    for (int c = 0; c < test::CanopenIoNode::kAnalogueChannels; ++c) {
+        port1Node.SetReading(c, ReadingOf(c));
+    }
+    ASSERT_EQ(Request(128, 0, kNo, kNo, kNo, kNo, 8).Error, 0);  // SystStat 8
+    ASSERT_EQ(port1Node.State(), test::CanopenIoNode::NmtState::Operational);
+    nican::ClearJournal();
+
+    ScanOnce();
+    ASSERT_EQ(Request(144, kAll, kAll, kAll, kAll, kAll, 0).Error, 0);  // ReadAll
+    const struct {
+        int Port, Unit, Periodic;
+    } units[] = {{0, kVorqUnit, kPort0Periodic}, {1, 0, 64}};
+    for (const auto& u : units) {
+        for (int c = 0; c < u.Periodic; ++c) {
+            Reply r = Request(164, 0, 0, u.Port, u.Unit, c, 0);  // ScanChan
+            EXPECT_NEAR(r.Value, ReadingOf(c) * kFullScale / 65536, 0.01)
+                << "port " << u.Port << " channel " << c;
+            EXPECT_EQ(r.Status & 0x03, ClassOf(c)) << "port " << u.Port << " channel " << c;
+        }
+    }
+    EXPECT_EQ(node_->SyncCount(), kPort0Periodic);
+    EXPECT_EQ(SyncFramesOn(test::kBus), kPort0Periodic);
+    EXPECT_EQ(port1Node.SyncCount(), 64);
+    EXPECT_EQ(SyncFramesOn(kPort1Bus), 64);
+}
+
 }  // namespace
 }  // namespace tavrin

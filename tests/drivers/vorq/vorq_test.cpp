@@ -618,17 +618,51 @@ TEST_F(VorqTest, SetUpReadBackTakesShortAnswersThatHoldTheValue) {
     EXPECT_EQ(NIcanLastStatus, 0u);
 }
 
-// The set-up only sends its SDO requests: a node that refuses one (an abort
-// answer) is started all the same, and the read-back shows the value it kept.
-TEST_F(VorqTest, RefusedSetUpValueShowsOnlyInTheReadBack) {
-    node_->RefuseValue(0x2100, 2, 2);  // the rate code of TimeoutSec 5
-    BringUp();
-    EXPECT_EQ(ErrorRecord.ErrorCount, 0);
-    EXPECT_EQ(node_->State(), Node::NmtState::Operational);
-    VorqSetup setup;
-    EXPECT_EQ(VorqAdcSetupRd(0, 0, 0, kVorqUnit, &setup), 0);
-    EXPECT_EQ(setup.RateCode, 0);  // the node's own default
-    EXPECT_EQ(setup.RangeCode, 4);
+// The set-up reads the node's answer to each write after the write's pause. A
+// write the node refuses (its abort answer) ends the start there with that
+// write's base code: no further frame, the node not started and keeping its own
+// value, the unit configured. A node that gives no answer is started as before.
+TEST_F(VorqTest, ASetUpWriteTheNodeRefusesFailsTheStart) {
+    ASSERT_EQ(InitDCSnode(0, 0, 0), 0);
+    struct Case {
+        const char* what;
+        void (*node)(Node&);
+        uint32_t code;
+        size_t framesSent;  // of the start-up frames, in their order
+    };
+    const Case cases[] = {
+        {"0x1801 sub 2 aborted", [](Node& n) { n.AbortSdo(0x1801, 2, Node::kAbortGeneral); },
+         0x41a301, 2},
+        {"0x2100 sub 2 refused", [](Node& n) { n.RefuseValue(0x2100, 2, 2); },  // TimeoutSec 5
+         0x41a605, 5},
+        {"no answer at all", [](Node& n) { n.SetSilent(true); }, 0, 8},
+    };
+    const std::vector<nican::CanFrame> all = StartUpFrames(2, 4);
+    for (const Case& c : cases) {
+        Unit().Usts = 0x54;
+        ASSERT_EQ(NIcanObjClose(kVorqUnit), 0);  // what the case before left open
+        node_.emplace(kBus, kVorqNode);
+        c.node(*node_);
+        nican::ClearJournal();
+        const int32_t errorsBefore = ErrorRecord.ErrorCount;
+
+        EXPECT_EQ(static_cast<uint32_t>(InitDCSunit(0, 0, 0, kVorqUnit)), c.code) << c.what;
+        EXPECT_TRUE(FramesAre(DriverFrames(kBus), {all.begin(), all.begin() + c.framesSent}))
+            << c.what;
+        EXPECT_EQ(ErrorRecord.ErrorCount - errorsBefore, c.code != 0 ? 1 : 0) << c.what;
+        if (c.code == 0) {
+            EXPECT_EQ(StateOf(Unit().Usts), kStateReady) << c.what;
+            continue;
+        }
+        EXPECT_EQ(ErrorRecord.LastErrorCode, c.code) << c.what;
+        EXPECT_EQ(StateOf(Unit().Usts), kStateConfigured) << c.what;
+        EXPECT_EQ(node_->State(), Node::NmtState::PreOperational) << c.what;
+        // The rate code was refused or never written: the node keeps its default.
+        VorqSetup setup;
+        EXPECT_EQ(VorqAdcSetupRd(0, 0, 0, kVorqUnit, &setup), 0) << c.what;
+        EXPECT_EQ(setup.RateCode, 0) << c.what;
+        EXPECT_EQ(setup.RangeCode, 0) << c.what;
+    }
 }
 
 TEST_F(VorqTest, SetUpReadOfAUnitNotReadyOpensAndClosesItsObjects) {

@@ -17,6 +17,7 @@
 #include "platform/clock/clock.h"
 #include "tests/support/engine_test.h"
 #include "tests/support/pseudo_terminal.h"
+#include "tests/support/scoped_env.h"
 
 namespace tavrin::platform {
 namespace {
@@ -123,14 +124,27 @@ TEST_F(TerminalTest, EraseKeyReadsAsBackspace) {
     EXPECT_EQ(ConsoleReadKey(), 0xE9);
 }
 
+struct KeyCase {
+    const char* Typed;
+    std::vector<int> Keys;  // what the key reads give for it, in order
+};
+
+// Types each case's bytes and reads its keys; nothing is left unread.
+void ExpectKeys(test::PseudoTerminal& pty, const std::vector<KeyCase>& cases) {
+    for (const KeyCase& c : cases) {
+        pty.Type(c.Typed);
+        for (int key : c.Keys) EXPECT_EQ(ConsoleReadKey(), key) << testing::PrintToString(c.Typed);
+    }
+    int unread = -1;
+    EXPECT_EQ(ioctl(pty.SlaveFd(), FIONREAD, &unread), 0);
+    EXPECT_EQ(unread, 0);
+}
+
 TEST_F(TerminalTest, KeySequencesAreReadWholeAsNoKey) {
     UseManualClock({2026, 1, 1, 0, 0, 0, 0});  // the wait after an Esc costs nothing
     ASSERT_TRUE(ConsoleAttach());
     pty_.MakeRaw();
-    const struct {
-        const char* Typed;
-        std::vector<int> Keys;
-    } cases[] = {
+    const std::vector<KeyCase> cases = {
         {"\x1b[Ax", {'x'}},      // Up
         {"\x1bOPx", {'x'}},      // F1
         {"\x1b[1~x", {'x'}},     // Home
@@ -142,14 +156,31 @@ TEST_F(TerminalTest, KeySequencesAreReadWholeAsNoKey) {
         {"\x1b\x1b[Bx", {27, 'x'}},
         {"\x1b[2\r", {13}},  // a sequence broken off by Enter
     };
-    for (const auto& c : cases) {
-        pty_.Type(c.Typed);
-        for (int key : c.Keys) EXPECT_EQ(ConsoleReadKey(), key) << testing::PrintToString(c.Typed);
-    }
-    int unread = -1;
-    EXPECT_EQ(ioctl(pty_.SlaveFd(), FIONREAD, &unread), 0);
-    EXPECT_EQ(unread, 0);
+    ExpectKeys(pty_, cases);
     EXPECT_LE(ManualSleptMs(), 3 * 50 + 10) << "bounded waits, only after a lone Esc";
+    UseSystemClock();
+}
+
+// With a UTF-8 locale a character's bytes are one key; bytes that make no
+// character are read as before, one key each.
+TEST_F(TerminalTest, Utf8CharactersAreOneKeyEach) {
+    const test::ScopedEnv locale("LC_ALL", "C.UTF-8");
+    UseManualClock({2026, 1, 1, 0, 0, 0, 0});  // the wait for a character's bytes costs nothing
+    ASSERT_TRUE(ConsoleAttach());
+    pty_.MakeRaw();
+    const std::vector<KeyCase> cases = {
+        {"\xc3\xa9x", {0xE9, 'x'}},                       // é: its Latin-1 code
+        {"\xc2\xa0", {0xA0}},                             // the lowest of two bytes
+        {"\xe2\x82\xacx", {kConsoleKeyNoChar, 'x'}},      // €: no Latin-1 character
+        {"\xf0\x9f\x98\x80x", {kConsoleKeyNoChar, 'x'}},  // four bytes
+        {"\x1b\xc3\xa9", {27, 0xE9}},                     // after an Esc
+        {"\xe2\x82x", {kConsoleKeyNoChar, 'x'}},          // broken off
+        {"\xc3x", {0xC3, 'x'}},                           // a lead byte on its own
+        {"\xa9\xc0\xaf", {0xA9, 0xC0, 0xAF}},             // bytes that lead none
+        {"\xe0\x80\xaf\xed\xa0\x80",
+         {kConsoleKeyNoChar, kConsoleKeyNoChar}},  // overlong, surrogate
+    };
+    ExpectKeys(pty_, cases);
     UseSystemClock();
 }
 
@@ -192,6 +223,63 @@ TEST_F(TerminalTest, SignalsAndTheEndOfTheProcessGiveTheTerminalBack) {
         EXPECT_EQ(after.c_iflag, before.c_iflag);
         EXPECT_TRUE(EndsWith(OutputSince(pty_, seen, kLeave), kLeave));
     }
+}
+
+// A child in a process group of its own waits for a key on the console. Each
+// stop gives the terminal back; each SIGCONT brings the screen back, repainted
+// from the cell model, with the key modes, whatever the modes were meanwhile:
+// after SIGTSTP (twice: the handler is there again after the first) and after
+// SIGSTOP, which the console cannot see coming.
+TEST_F(TerminalTest, AStopGivesTheTerminalBackAndSigcontTakesItAgain) {
+    const termios before = pty_.Modes();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        setpgid(0, 0);  // a group whose stop a parent outside it can see
+        signal(SIGTSTP, SIG_DFL);
+        signal(SIGCONT, SIG_DFL);
+        if (!ConsoleAttach()) _exit(90);
+        ConsolePutText(2, 1, "Hi", 2, 0x1E);
+        _exit(ConsoleReadKey() == 'k' ? 7 : 91);
+    }
+    // A failed check leaves no child waiting for its key.
+    struct Reaper {
+        pid_t Pid;
+        bool Reaped = false;
+        ~Reaper() {
+            if (Reaped) return;
+            kill(Pid, SIGKILL);
+            waitpid(Pid, nullptr, 0);
+        }
+    } reaper{child};
+    for (int sig : {SIGTSTP, SIGTSTP, SIGSTOP}) {
+        SCOPED_TRACE(strsignal(sig));
+        ASSERT_TRUE(pty_.WaitForRawMode(5000));
+        const size_t seen = pty_.Output().size();
+        kill(child, sig);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+        ASSERT_TRUE(WIFSTOPPED(status)) << std::hex << status;
+        if (sig == SIGTSTP) {
+            EXPECT_TRUE(EndsWith(OutputSince(pty_, seen, kLeave), kLeave));
+            EXPECT_EQ(pty_.Modes().c_lflag, before.c_lflag);
+        }
+        // Someone else's modes while it is stopped, as a shell's.
+        tcsetattr(pty_.SlaveFd(), TCSANOW, &before);
+        const size_t stopped = pty_.Output().size();
+        kill(child, SIGCONT);
+        const std::string out = OutputSince(pty_, stopped, "Hi");
+        const size_t entered = out.find(kEnter);
+        ASSERT_NE(entered, std::string::npos) << "the screen again";
+        EXPECT_NE(out.find("Hi", entered), std::string::npos) << "repainted";
+    }
+    ASSERT_TRUE(pty_.WaitForRawMode(5000)) << "the key modes again";
+    pty_.Type("k");
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    reaper.Reaped = true;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7) << std::hex << status;
+    EXPECT_EQ(pty_.Modes().c_lflag, before.c_lflag);
 }
 
 volatile sig_atomic_t HostHandlerCalls = 0;
