@@ -128,20 +128,27 @@ TEST_P(ServedInTurn, NoCallWaitsLongerThanOneWaitPerWaiterAhead) {
 INSTANTIATE_TEST_SUITE_P(Waiters, ServedInTurn, ::testing::Values(1, 2));
 
 // A script function that makes many engine requests is one turn at the engine:
-// beside a thread repeating a request that waits and one reading a channel
-// over and over, a run of 32 requests and one of 16 group members, started
-// together, each end within about one wait, and a call started just after
-// them within about two.
-TEST_F(WaitingSystem, AScriptFunctionIsOneTurnAtTheEngine) {
+// beside one or two threads repeating a request that waits and one reading a
+// channel over and over, a run of 32 requests and one of 16 group members,
+// started together, each end within one wait per waiting thread, and a call
+// started just after them within one wait more. (A turn for each request
+// would queue each of the 32 behind the waiting threads again.)
+class OneTurn : public WaitingSystem, public ::testing::WithParamInterface<int> {};
+
+TEST_P(OneTurn, AScriptFunctionIsOneTurnAtTheEngine) {
+    const int waiters = GetParam();
     Clock::time_point start = Clock::now();
     ASSERT_EQ(WaitingScan(), kClientTimeout);
     const double oneWait = SecondsSince(start);
 
     std::atomic<bool> callersDone{false};
-    std::thread waiter([&] {
-        for (int i = 0; i < kMaxWaits && !callersDone; ++i) WaitingScan();
-    });
-    std::thread reader([&] {
+    std::vector<std::thread> background;
+    for (int w = 0; w < waiters; ++w) {
+        background.emplace_back([&] {
+            for (int i = 0; i < kMaxWaits && !callersDone; ++i) WaitingScan();
+        });
+    }
+    background.emplace_back([&] {
         while (!callersDone) host_.EngineRequest(0, 0, 0, 0, 0, kReadStat);
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(200));  // inside its wait
@@ -166,15 +173,16 @@ TEST_F(WaitingSystem, AScriptFunctionIsOneTurnAtTheEngine) {
     }
     for (std::thread& t : threads) t.join();
     callersDone = true;
-    waiter.join();
-    reader.join();
+    for (std::thread& t : background) t.join();
 
     for (const Caller& c : callers) {
-        const int waits = &c == &callers[2] ? 2 : 1;
+        const int waits = waiters + (&c == &callers[2] ? 1 : 0);
         EXPECT_LT(c.took, waits * oneWait + kSlackSec) << c.name << ", one wait " << oneWait;
         EXPECT_EQ(c.result, 1) << c.name;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Waiters, OneTurn, ::testing::Values(1, 2));
 
 // LockEngine_D keeps other threads' calls out until its UnlockEngine_D, and a
 // thread that does not hold the lock cannot let it go.
