@@ -23,6 +23,28 @@
 namespace tavrin::platform {
 namespace {
 
+#ifdef TAVRIN_TSAN_LOCK
+// ThreadSanitizer stops following a child of fork of a multi-threaded process
+// (its mutexes as the fork left them): the lock's notes there would be read
+// against that stale state, so a child goes without them.
+bool NoteToTsan = true;
+void NoteCreate(void* lock) { if (NoteToTsan) __tsan_mutex_create(lock, 0); }
+void NoteDestroy(void* lock) { if (NoteToTsan) __tsan_mutex_destroy(lock, 0); }
+void NotePreLock(void* lock) { if (NoteToTsan) __tsan_mutex_pre_lock(lock, 0); }
+void NotePostLock(void* lock) { if (NoteToTsan) __tsan_mutex_post_lock(lock, 0, 0); }
+void NotePreUnlock(void* lock) { if (NoteToTsan) __tsan_mutex_pre_unlock(lock, 0); }
+void NotePostUnlock(void* lock) { if (NoteToTsan) __tsan_mutex_post_unlock(lock, 0); }
+void StopNotesInForkChild() { NoteToTsan = false; }
+#else
+void NoteCreate(void*) {}
+void NoteDestroy(void*) {}
+void NotePreLock(void*) {}
+void NotePostLock(void*) {}
+void NotePreUnlock(void*) {}
+void NotePostUnlock(void*) {}
+void StopNotesInForkChild() {}
+#endif
+
 // The bits of the lock word.
 constexpr uint32_t kLocked = 1;  // someone holds the lock (or it is being handed over)
 constexpr uint32_t kQueued = 2;  // the queue of sleepers is not empty
@@ -115,9 +137,7 @@ struct FairLock::Sleeper {
 
 FairLock::FairLock(std::chrono::nanoseconds serveInTurnAfter)
     : boundNs_(serveInTurnAfter.count()) {
-#ifdef TAVRIN_TSAN_LOCK
-    __tsan_mutex_create(this, 0);
-#endif
+    NoteCreate(this);
     static const int forkHandlers =
         pthread_atfork(&FairLock::BeforeFork, &FairLock::AfterForkInParent,
                        &FairLock::AfterForkInChild);
@@ -134,9 +154,7 @@ FairLock::~FairLock() {
         (prevLock_ != nullptr ? prevLock_->nextLock_ : FirstLock) = nextLock_;
         if (nextLock_ != nullptr) nextLock_->prevLock_ = prevLock_;
     }
-#ifdef TAVRIN_TSAN_LOCK
-    __tsan_mutex_destroy(this, 0);
-#endif
+    NoteDestroy(this);
 }
 
 void FairLock::lock() {
@@ -147,9 +165,7 @@ void FairLock::lock() {
         ++depth_;
         return;
     }
-#ifdef TAVRIN_TSAN_LOCK
-    __tsan_mutex_pre_lock(this, 0);
-#endif
+    NotePreLock(this);
     uint32_t s = state_.load(std::memory_order_relaxed);
     if ((s & kLocked) == 0 && OnlyThread()) {
         state_.store(s | kLocked, std::memory_order_relaxed);
@@ -162,9 +178,7 @@ void FairLock::lock() {
     }
     owner_.store(self, std::memory_order_relaxed);
     depth_ = 1;
-#ifdef TAVRIN_TSAN_LOCK
-    __tsan_mutex_post_lock(this, 0, 0);
-#endif
+    NotePostLock(this);
 }
 
 // Spins briefly, then sleeps in the queue until an unlock wakes this thread to
@@ -226,9 +240,7 @@ void FairLock::LockContended() {
 
 void FairLock::unlock() {
     if (--depth_ != 0) return;
-#ifdef TAVRIN_TSAN_LOCK
-    __tsan_mutex_pre_unlock(this, 0);
-#endif
+    NotePreUnlock(this);
     owner_.store(0, std::memory_order_relaxed);
     if (OnlyThread()) {
         state_.store(state_.load(std::memory_order_relaxed) & ~kLocked, std::memory_order_relaxed);
@@ -239,9 +251,7 @@ void FairLock::unlock() {
             UnlockContended(s);
         }
     }
-#ifdef TAVRIN_TSAN_LOCK
-    __tsan_mutex_post_unlock(this, 0);
-#endif
+    NotePostUnlock(this);
 }
 
 // Hands the lock to the head sleeper once it has waited past the bound; else
@@ -321,6 +331,7 @@ void FairLock::AfterForkInChild() {
         l->queueMutex_.unlock();
     }
     LocksMutex.unlock();
+    StopNotesInForkChild();
 }
 
 }  // namespace tavrin::platform
