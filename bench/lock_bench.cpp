@@ -1,7 +1,9 @@
 // The engine's lock (FairLock) side by side with std::recursive_mutex:
 //   Contended: the same short critical section (about as long as a request's
 //     own work on the simulator) from 1, 4 and 16 threads at once;
-//     items_per_second counts the critical sections of all threads together.
+//     items_per_second counts the critical sections of all threads together,
+//     and the call times (bench/call_times.h) give the longest of them, its
+//     wait for the lock included, and how many took longer than 5 ms.
 //   LongHolds: 8 threads, each holding the lock for 200 us of sleep (a request
 //     that waits for its device); the CPU column is what the waiting costs per
 //     hold, all threads together.
@@ -12,6 +14,7 @@
 #include <mutex>
 #include <thread>
 
+#include "bench/call_times.h"
 #include "platform/thread/fair_lock.h"
 
 namespace {
@@ -28,11 +31,17 @@ template <typename Lock>
 void BM_Contended(benchmark::State& state) {
     static Lock lock;
     static uint64_t shared = 1;
+    tavrin::bench::CallTimes times;
     for (auto _ : state) {
-        const std::lock_guard<Lock> held(lock);
-        ShortCriticalSection(shared);
+        const auto start = times.Start();
+        {
+            const std::lock_guard<Lock> held(lock);
+            ShortCriticalSection(shared);
+        }
+        times.Stop(start);
     }
     state.SetItemsProcessed(state.iterations());
+    times.Report(state);
 }
 BENCHMARK_TEMPLATE(BM_Contended, tavrin::platform::FairLock)
     ->Name("Contended/FairLock")->Threads(1)->Threads(4)->Threads(16)->UseRealTime();

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <string>
 
+#include "bench/call_times.h"
 #include "engine/model/tables.h"
 #include "tavrin.h"
 #include "tests/support/config_writer.h"
@@ -109,21 +110,26 @@ BENCHMARK_CAPTURE(BM_DataRequest, TakeData, 56);
 // ReadData from several threads at once, once as the exports take the engine's
 // lock, once with every call made under a std::recursive_mutex of the bench's
 // own, so that the engine's lock is never contended: what a plain mutex gives.
-// items_per_second counts the requests of all threads together.
+// items_per_second counts the requests of all threads together; the call
+// times (bench/call_times.h) give the longest request and the requests over
+// 5 ms.
 template <bool kUnderPlainMutex>
 void BM_ReadDataThreads(benchmark::State& state) {
     static std::recursive_mutex plain;
     // The other threads wait for this one at the start of the loop.
     if (state.thread_index() == 0) BringUpLargestSystem();
     float value = 0;
+    tavrin::bench::CallTimes times;
     for (auto _ : state) {
         int32_t error = 0;
+        const auto start = times.Start();
         if constexpr (kUnderPlainMutex) {
             const std::lock_guard<std::recursive_mutex> held(plain);
             error = Request(60, 0, 0, 1, 7, 12, 0, &value);
         } else {
             error = Request(60, 0, 0, 1, 7, 12, 0, &value);
         }
+        times.Stop(start);
         if (error != 0) {
             state.SkipWithError("the request failed");
             break;
@@ -131,6 +137,7 @@ void BM_ReadDataThreads(benchmark::State& state) {
         benchmark::DoNotOptimize(value);
     }
     state.SetItemsProcessed(state.iterations());
+    times.Report(state);
 }
 BENCHMARK_TEMPLATE(BM_ReadDataThreads, false)
     ->Name("ReadDataThreads/EngineLock")->Threads(1)->Threads(4)->Threads(16)->UseRealTime();

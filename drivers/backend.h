@@ -35,7 +35,7 @@
 //   TakeStri  the back end leaves the text, zero-terminated, in TakeString.
 //   Event     the back end sets the channel's state bits to 12 (kStateEvent)
 //             when it left a new event value in Fragm.
-//   Node-level operations use PortTab[PortIndex(n, p)] and NodeTab[n].
+//   Node-level operations use PortTab[PortIndexOf(h, n, p)] and NodeTab[n].
 //
 // Results:
 //   0    done.

@@ -4,10 +4,12 @@
  * Threads: the engine keeps one instance of its state per process, so every
  * export takes one process-wide lock for its whole call and calls from several
  * threads run one after the other. The lock serves short calls as a plain
- * mutex does, whoever asks first, and bounds every wait: once a call has
- * waited longer than about 10 ms, it is served before any call that came after
- * it, so a thread that repeats a call that waits keeps another thread's call
- * out for about one of its waits, not for as long as it keeps asking. A call
+ * mutex does, whoever asks first, and bounds every wait: once a waiting call
+ * has waited longer than 1 ms, no call that came after it goes first. (A
+ * waiting call that the lock woke earlier can lose it to a call that comes in
+ * while it wakes up, and then waits for that call too.) So a thread that
+ * repeats a call that waits keeps another thread's call out for about one of
+ * its waits, not for as long as it keeps asking. A call
  * that waits holds the lock while it waits, and every other thread's call waits
  * with it: the client's wait for its reply (SetGetByAddress_D runs server
  * cycles until the reply is there or its time-out, more than half the host
@@ -39,10 +41,19 @@ extern "C" {
 /* Takes the engine's lock for the calling thread, as every export does for its
  * own call, and keeps it until the matching UnlockEngine_D: the exports this
  * thread calls meanwhile go on without waiting, and other threads' calls wait.
- * Nested pairs are counted. Returns 0. */
+ * Nested pairs are counted. Returns 0.
+ * A thread that ends while it holds the lock lets go of all its holds at its
+ * end (its exports have all returned by then, so the engine's state is whole),
+ * and the other threads go on. A thread started later never holds what an
+ * ended thread held, even where it is given that thread's id.
+ * fork: in the child only the forking thread lives on. If that thread held the
+ * lock it goes on holding it, and its UnlockEngine_D lets go as usual; if
+ * nobody held it, the child calls the exports as usual; if another thread held
+ * it, it stays held in the child, as a mutex does, and every export waits for
+ * good there. */
 TAVRIN_EXPORT int32_t LockEngine_D(void);
 /* Lets go of one LockEngine_D of the calling thread. Returns 0, or 1 (and does
- * nothing) when the calling thread does not hold the lock. */
+ * nothing) when the calling thread holds no LockEngine_D. */
 TAVRIN_EXPORT int32_t UnlockEngine_D(void);
 
 /* Size of the text buffer a caller passes to the text exports: 123 characters

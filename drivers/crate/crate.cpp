@@ -5,6 +5,7 @@
 
 #include "drivers/nican/nican_layer.h"
 #include "drivers/nican/nican_status.h"
+#include "engine/model/address.h"
 #include "engine/model/bytes.h"
 #include "engine/model/tables.h"
 

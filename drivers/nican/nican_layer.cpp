@@ -464,7 +464,7 @@ void NetIntfAttrList(uint32_t bitRate, uint32_t readQueue, uint32_t* ids, uint32
 
 int SendSyncFrame(int32_t port) {
     if (port < 0 || port > 1) return kIndexBadArgument;
-    GlobalObj[port] = PortTab[PortIndex(0, port)].Handle;
+    GlobalObj[port] = PortTab[PortIndexOf(0, 0, port)].Handle;
     return SendOpenFrame(port, kSyncIdentifier, 0, 0, 0, 0, 0, 0);
 }
 

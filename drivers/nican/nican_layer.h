@@ -11,19 +11,25 @@
 // holds fewer data bytes than its reader takes). CanNMTserv can also return the
 // code 0x3301. Nothing is recorded here.
 //
-// A port index is port + 2 x node + 2 x host (0-5, into PortTab); a unit is its
-// index in UnitTab and in UnitCanObj, whose slot s holds the object of function
-// code s x 0x80. Interface frames (NMT, SDO, remote requests) go out on the
-// port's PortTab Handle; only SendOpenFrame (SYNC) uses GlobalObj[port].
+// A port index is PortIndexOf(host, node, port) (engine/model/address.h; 0-5,
+// into PortTab); a unit is its index in UnitTab and in UnitCanObj, whose slot s
+// holds the object of function code s x 0x80. Interface frames (NMT, SDO,
+// remote requests) go out on the port's PortTab Handle; only SendOpenFrame
+// (SYNC) uses GlobalObj[port].
 //
-// The layer holds every interface and CAN object it opened, by name, until a
-// close of it succeeds. A port record's Handle and a unit's slot refer to one
-// while it is in use; a successful close clears that reference (a handle of 0
-// is nothing open). The release of a new host initialisation closes whatever
-// is still held, whatever the states and flags say. An object whose close the
-// driver refuses there stays held without a reference: it is closed again
-// before the next configuration of the same name, and at the next release, so
-// a refused close never leaves a name unusable once the driver closes again.
+// The layer holds every interface and CAN object it opens for the ports and
+// units, by name, until a close of it succeeds. A port record's Handle and a
+// unit's slot refer to one while it is in use; a successful close clears that
+// reference (a handle of 0 is nothing open). The release of a new host
+// initialisation closes whatever is still held, whatever the states and flags
+// say. An object whose close the driver refuses there stays held without a
+// reference: it is closed again before the next configuration of the same
+// name, and at the next release, so a refused close never leaves a name
+// unusable once the driver closes again. The legacy port layer
+// (drivers/nican/legacy_port.h), which no operation calls, keeps none of this:
+// it opens its interfaces into GlobalObj and its objects into OldObjTab
+// straight through the driver, its handles keep their values after a close, and
+// the release neither knows nor closes them.
 #pragma once
 
 #include <cstdint>
@@ -66,10 +72,6 @@ void ReleaseNIcanLayer();
 // kIndexHeldFull before the driver is called.
 inline constexpr int kHeldObjectMax = 2 * (kPortCount + kUnitCount * kCanObjSlots);
 
-// The PortTab index of a CAN port addressed by host, node and the node's port.
-inline int32_t PortIndexOf(int32_t hs, int32_t nd, int32_t pr) {
-    return pr + 2 * nd + 2 * hs;
-}
 // A failure index of the CAN layer (or an address refusal) ORed into an
 // operation's error base.
 inline int WithIndex(ErrorCode base, int index) {

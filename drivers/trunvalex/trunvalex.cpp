@@ -91,10 +91,10 @@ int TrunvalexInitUnit(int32_t hs, int32_t nd, int32_t pr, int32_t un) {
     }
     const int32_t portIndex = PortIndexOf(hs, nd, pr);
     if (int r = OpenNIcanObject(portIndex, place.Unit); r > 0) {
-        return static_cast<int>(kTrunvalexObjectsBase | static_cast<ErrorCode>(r));
+        return WithIndex(kTrunvalexObjectsBase, r);
     }
     if (int r = CanNMTserv(portIndex, place.Unit, 1); r > 0) {
-        return static_cast<int>(kTrunvalexNmtBase | static_cast<ErrorCode>(r));
+        return WithIndex(kTrunvalexNmtBase, r);
     }
     if (ModuleOf(unit) != Module::Analogue) return 0;
 
@@ -106,7 +106,7 @@ int TrunvalexInitUnit(int32_t hs, int32_t nd, int32_t pr, int32_t un) {
     CanRemoteRequest(portIndex, iden + 0x280, 0);
     platform::SleepMs(kStartPauseMs);
     if (int r = PrimeOutputs(hs, nd, pr, un, place.Unit)) {
-        return static_cast<int>(kTrunvalexPrimeBase | (static_cast<ErrorCode>(r) & 0xFC));
+        return WithIndex(kTrunvalexPrimeBase, r & 0xFC);
     }
     return 0;
 }
@@ -132,7 +132,7 @@ int TrunvalexSendData(int32_t hs, int32_t nd, int32_t pr, int32_t un, int32_t ch
     const char* label = code == 0x200 ? "ncWrite Oper_200 " : "ncWrite Oper_300 ";
     const int r =
         NIcanObjWriteSeq(ObjectHandle(place.Unit, code), data, HostTab.WriteTimeout, label);
-    return r > 0 ? static_cast<int>(kTrunvalexWriteBase | static_cast<ErrorCode>(r)) : 0;
+    return r > 0 ? WithIndex(kTrunvalexWriteBase, r) : 0;
 }
 
 int TrunvalexTakeData(int32_t hs, int32_t nd, int32_t pr, int32_t un, int32_t ch) {
@@ -150,7 +150,7 @@ int TrunvalexTakeData(int32_t hs, int32_t nd, int32_t pr, int32_t un, int32_t ch
     const int r = NIcanObjReadSeq(PortIndexOf(hs, nd, pr), static_cast<int32_t>(unit.Iden) | code,
                                   ObjectHandle(place.Unit, code), HostTab.ReadTimeout, label, data,
                                   nullptr, taken);
-    if (r != 0) return static_cast<int>(kTrunvalexReadBase | static_cast<ErrorCode>(r));
+    if (r != 0) return WithIndex(kTrunvalexReadBase, r);
 
     // The whole fragment is refreshed, whichever of its channels was asked for.
     uint8_t* image = unit.Fragm[place.Frag];
@@ -175,7 +175,7 @@ int TrunvalexClosUnit(int32_t hs, int32_t nd, int32_t pr, int32_t un) {
     BackEndPlace place;
     if (int e = ResolveBackEndUnit(hs, nd, pr, un, kAddrBaseClosUnit, &place)) return e;
     const int r = NIcanObjClose(place.Unit);
-    return r > 0 ? static_cast<int>(kTrunvalexObjCloseBase | static_cast<ErrorCode>(r)) : 0;
+    return r > 0 ? WithIndex(kTrunvalexObjCloseBase, r) : 0;
 }
 
 int TrunvalexClosNode(int32_t hs, int32_t nd) {

@@ -2,10 +2,10 @@
 // process-wide lock for the whole call and runs the one-time set-up.
 //
 // The engine keeps its state in static tables, so calls from several threads
-// of a host are run one at a time; a call that has waited past the lock's
-// bound is served before any call that came after it. A call that waits
-// (the client's wait for a reply, a debug screen waiting for its key, a pause
-// of a script or a driver) holds the lock while it waits.
+// of a host are run one at a time; once a call has waited past the lock's
+// bound (platform/thread/fair_lock.h), no call that came after it goes first.
+// A call that waits (the client's wait for a reply, a debug screen waiting for
+// its key, a pause of a script or a driver) holds the lock while it waits.
 #pragma once
 
 #include <mutex>

@@ -25,8 +25,9 @@ int GetUnitIndex(int32_t hs, int32_t nd, int32_t pr, int32_t un, int32_t* node, 
 // on failure). Records nothing.
 int GetChanFragment(int32_t unit, int32_t ch, int32_t* frag, int32_t* pos);
 
-inline int PortIndex(int32_t node, int32_t port) {
-    return 2 * node + port;
+// The PortTab index of the port addressed by host, node and the node's port.
+inline int32_t PortIndexOf(int32_t hs, int32_t nd, int32_t pr) {
+    return pr + 2 * nd + 2 * hs;
 }
 
 // The channel value layout: ChanBytes bytes of Fragm[frag], little-endian, from

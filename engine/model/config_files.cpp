@@ -172,7 +172,7 @@ int ReadNodeFile() {
             w.TextUnquoted(4, node.Prod, sizeof node.Prod);
             node.Nsts = w.HexUnquoted(6);
             for (int p = 0; p < 2; ++p) {
-                PortRec& port = PortTab[PortIndex(at.Nd, p)];
+                PortRec& port = PortTab[PortIndexOf(0, at.Nd, p)];
                 w.TextUnquoted(7 + 3 * p, port.Name, sizeof port.Name);
                 port.Open = 0;
                 node.Psts[p] = w.HexUnquoted(8 + 3 * p);

@@ -9,7 +9,7 @@ namespace tavrin {
 
 // Capacities.
 inline constexpr int kNodeCount = 3;
-inline constexpr int kPortCount = 6;  // two per node; index 2 x node + port
+inline constexpr int kPortCount = 6;  // two per node; index PortIndexOf (address.h)
 inline constexpr int kUnitCount = 36;
 inline constexpr int kUnitsPerPort = 16;       // node 0: two CAN ports of 16 units
 inline constexpr int kSerialUnitsPerPort = 4;  // nodes 1 and 2: the unit numbers a port allows

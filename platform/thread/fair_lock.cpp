@@ -1,6 +1,7 @@
 #include "platform/thread/fair_lock.h"
 
 #include <linux/futex.h>
+#include <pthread.h>
 #include <sys/single_threaded.h>
 #include <sys/syscall.h>
 #include <time.h>
@@ -22,6 +23,28 @@
 namespace tavrin::platform {
 namespace {
 
+#ifdef TAVRIN_TSAN_LOCK
+// ThreadSanitizer stops following a child of fork of a multi-threaded process
+// (its mutexes as the fork left them): the lock's notes there would be read
+// against that stale state, so a child goes without them.
+bool NoteToTsan = true;
+void NoteCreate(void* lock) { if (NoteToTsan) __tsan_mutex_create(lock, 0); }
+void NoteDestroy(void* lock) { if (NoteToTsan) __tsan_mutex_destroy(lock, 0); }
+void NotePreLock(void* lock) { if (NoteToTsan) __tsan_mutex_pre_lock(lock, 0); }
+void NotePostLock(void* lock) { if (NoteToTsan) __tsan_mutex_post_lock(lock, 0, 0); }
+void NotePreUnlock(void* lock) { if (NoteToTsan) __tsan_mutex_pre_unlock(lock, 0); }
+void NotePostUnlock(void* lock) { if (NoteToTsan) __tsan_mutex_post_unlock(lock, 0); }
+void StopNotesInForkChild() { NoteToTsan = false; }
+#else
+void NoteCreate(void*) {}
+void NoteDestroy(void*) {}
+void NotePreLock(void*) {}
+void NotePostLock(void*) {}
+void NotePreUnlock(void*) {}
+void NotePostUnlock(void*) {}
+void StopNotesInForkChild() {}
+#endif
+
 // The bits of the lock word.
 constexpr uint32_t kLocked = 1;  // someone holds the lock (or it is being handed over)
 constexpr uint32_t kQueued = 2;  // the queue of sleepers is not empty
@@ -36,9 +59,6 @@ constexpr int kSpins = 100;
 constexpr uint32_t kAsleep = 0;
 constexpr uint32_t kCompete = 1;   // the lock was let go: try for it again
 constexpr uint32_t kHandedOver = 2;  // the lock is yours
-
-constexpr int64_t kBoundNs =
-    std::chrono::duration_cast<std::chrono::nanoseconds>(FairLock::kServeInTurnAfter).count();
 
 // Sleeps while *word still holds `seen`; returns at once when it no longer
 // does, on a wake-up and on a signal.
@@ -59,21 +79,45 @@ void FutexWakeOne(std::atomic<uint32_t>* word) {
 static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t));
 static_assert(std::atomic<uint32_t>::is_always_lock_free);
 
-// With one thread in the process nobody else can hold the lock or wait for it,
-// so the word moves without locked instructions (as the C library's own
-// mutexes do); a thread created later sees the word as it was left.
+// With one thread in the process nobody else can take the lock or wait for it
+// meanwhile, so a free lock is taken and let go without locked instructions
+// (as the C library's own mutexes do); a thread created later sees the word
+// as it was left.
 bool OnlyThread() {
     return __libc_single_threaded != 0;
 }
 
-// The waiting bound is real time, whatever clock the engine runs on. The
-// coarse clock costs a memory read; its few milliseconds of resolution are
-// well inside the bound.
-int64_t CoarseNowNs() {
+// The waiting bound is real time, whatever clock the engine runs on, and
+// finer than the bound: the coarse clock's few milliseconds would make a
+// 1 ms bound several. It is read only when a caller has to sleep and when an
+// unlock finds sleepers.
+int64_t NowNs() {
     timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
 }
+
+// The calling thread's number: given once, never to another thread of the
+// process, not even after this one has ended (a std::thread::id is handed on
+// to the next thread the C library starts). 0 is nobody. A child of fork
+// goes on counting where its parent was. Every lock reads it: in the static
+// TLS block it is one load (the C library keeps room there for the few bytes
+// of libraries that are loaded later, such as this one through the bridge).
+std::atomic<uint64_t> LastThreadNumber{0};
+[[gnu::tls_model("initial-exec")]] thread_local uint64_t ThisThreadNumber = 0;
+
+uint64_t ThisThread() {
+    uint64_t mine = ThisThreadNumber;
+    if (mine == 0) {
+        mine = LastThreadNumber.fetch_add(1, std::memory_order_relaxed) + 1;
+        ThisThreadNumber = mine;
+    }
+    return mine;
+}
+
+// Every FairLock of the process, for the fork handlers, registered once.
+std::mutex LocksMutex;
+FairLock* FirstLock = nullptr;
 
 void CpuRelax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -91,44 +135,50 @@ struct FairLock::Sleeper {
     Sleeper* next = nullptr;
 };
 
-FairLock::FairLock() {
-#ifdef TAVRIN_TSAN_LOCK
-    __tsan_mutex_create(this, 0);
-#endif
+FairLock::FairLock(std::chrono::nanoseconds serveInTurnAfter)
+    : boundNs_(serveInTurnAfter.count()) {
+    NoteCreate(this);
+    static const int forkHandlers =
+        pthread_atfork(&FairLock::BeforeFork, &FairLock::AfterForkInParent,
+                       &FairLock::AfterForkInChild);
+    (void)forkHandlers;  // only fails without memory; the locks then work as before, fork aside
+    const std::lock_guard<std::mutex> locks(LocksMutex);
+    nextLock_ = FirstLock;
+    if (FirstLock != nullptr) FirstLock->prevLock_ = this;
+    FirstLock = this;
 }
 
 FairLock::~FairLock() {
-#ifdef TAVRIN_TSAN_LOCK
-    __tsan_mutex_destroy(this, 0);
-#endif
+    {
+        const std::lock_guard<std::mutex> locks(LocksMutex);
+        (prevLock_ != nullptr ? prevLock_->nextLock_ : FirstLock) = nextLock_;
+        if (nextLock_ != nullptr) nextLock_->prevLock_ = prevLock_;
+    }
+    NoteDestroy(this);
 }
 
 void FairLock::lock() {
-    const std::thread::id self = std::this_thread::get_id();
-    // Only this thread ever stores its own id here, so reading it back means
-    // that this thread holds the lock.
+    const uint64_t self = ThisThread();
+    // Only this thread ever stores its own number here, so reading it back
+    // means that this thread holds the lock.
     if (owner_.load(std::memory_order_relaxed) == self) {
         ++depth_;
         return;
     }
-#ifdef TAVRIN_TSAN_LOCK
-    __tsan_mutex_pre_lock(this, 0);
-#endif
-    if (OnlyThread()) {
-        state_.store(state_.load(std::memory_order_relaxed) | kLocked, std::memory_order_relaxed);
-    } else {
-        uint32_t s = state_.load(std::memory_order_relaxed);
-        if ((s & kLocked) != 0 ||
-            !state_.compare_exchange_strong(s, s | kLocked, std::memory_order_acquire,
-                                            std::memory_order_relaxed)) {
-            LockContended();
-        }
+    NotePreLock(this);
+    uint32_t s = state_.load(std::memory_order_relaxed);
+    if ((s & kLocked) == 0 && OnlyThread()) {
+        state_.store(s | kLocked, std::memory_order_relaxed);
+    } else if ((s & kLocked) != 0 ||
+               !state_.compare_exchange_strong(s, s | kLocked, std::memory_order_acquire,
+                                               std::memory_order_relaxed)) {
+        // Also a lock that a thread which is gone held: it stays held (the
+        // child of a fork).
+        LockContended();
     }
     owner_.store(self, std::memory_order_relaxed);
     depth_ = 1;
-#ifdef TAVRIN_TSAN_LOCK
-    __tsan_mutex_post_lock(this, 0, 0);
-#endif
+    NotePostLock(this);
 }
 
 // Spins briefly, then sleeps in the queue until an unlock wakes this thread to
@@ -164,7 +214,7 @@ void FairLock::LockContended() {
                 }
             }
             if (!queued) continue;  // let go meanwhile: try for it again
-            if (sinceNs == 0) sinceNs = CoarseNowNs();
+            if (sinceNs == 0) sinceNs = NowNs();
             me.sinceNs = sinceNs;
             if (woken) {
                 // It was the oldest sleeper when it was woken: back to the front.
@@ -190,10 +240,8 @@ void FairLock::LockContended() {
 
 void FairLock::unlock() {
     if (--depth_ != 0) return;
-#ifdef TAVRIN_TSAN_LOCK
-    __tsan_mutex_pre_unlock(this, 0);
-#endif
-    owner_.store(std::thread::id(), std::memory_order_relaxed);
+    NotePreUnlock(this);
+    owner_.store(0, std::memory_order_relaxed);
     if (OnlyThread()) {
         state_.store(state_.load(std::memory_order_relaxed) & ~kLocked, std::memory_order_relaxed);
     } else {
@@ -203,17 +251,16 @@ void FairLock::unlock() {
             UnlockContended(s);
         }
     }
-#ifdef TAVRIN_TSAN_LOCK
-    __tsan_mutex_post_unlock(this, 0);
-#endif
+    NotePostUnlock(this);
 }
 
 // Hands the lock to the head sleeper once it has waited past the bound; else
 // lets go, waking the head unless a woken sleeper is already on its way.
 void FairLock::UnlockContended(uint32_t s) {
+    const int64_t now = NowNs();
     for (;;) {
         const bool queued = (s & kQueued) != 0;
-        const bool handOver = queued && HeadWaitedPastBound();
+        const bool handOver = queued && HeadWaitedPastBound(now);
         if (handOver || (queued && (s & kWoken) == 0)) break;
         if (state_.compare_exchange_weak(s, s & ~kLocked, std::memory_order_release,
                                          std::memory_order_relaxed)) {
@@ -224,7 +271,7 @@ void FairLock::UnlockContended(uint32_t s) {
     {
         // Only the holder takes sleepers off the queue, so it is not empty.
         const std::lock_guard<std::mutex> queue(queueMutex_);
-        const bool handOver = HeadWaitedPastBound();
+        const bool handOver = HeadWaitedPastBound(now);
         next = PopHead();
         s = state_.load(std::memory_order_relaxed);
         uint32_t after = 0;
@@ -238,9 +285,9 @@ void FairLock::UnlockContended(uint32_t s) {
     FutexWakeOne(&next->word);
 }
 
-bool FairLock::HeadWaitedPastBound() const {
+bool FairLock::HeadWaitedPastBound(int64_t nowNs) const {
     const int64_t since = headSinceNs_.load(std::memory_order_relaxed);
-    return since != 0 && CoarseNowNs() - since > kBoundNs;
+    return since != 0 && nowNs - since > boundNs_;
 }
 
 FairLock::Sleeper* FairLock::PopHead() {
@@ -253,11 +300,38 @@ FairLock::Sleeper* FairLock::PopHead() {
 }
 
 bool FairLock::HeldByThisThread() const {
-    return owner_.load(std::memory_order_relaxed) == std::this_thread::get_id();
+    return owner_.load(std::memory_order_relaxed) == ThisThread();
 }
 
 uint32_t FairLock::Waiters() const {
     return queued_.load(std::memory_order_relaxed);
+}
+
+void FairLock::BeforeFork() {
+    LocksMutex.lock();
+    for (FairLock* l = FirstLock; l != nullptr; l = l->nextLock_) l->queueMutex_.lock();
+}
+
+void FairLock::AfterForkInParent() {
+    for (FairLock* l = FirstLock; l != nullptr; l = l->nextLock_) l->queueMutex_.unlock();
+    LocksMutex.unlock();
+}
+
+// The sleepers' threads, and a woken sleeper on its way, are gone: the queue
+// is emptied. The locked bit stays as it was: a lock the forking thread holds
+// it goes on holding; one that another thread held, or was being handed to,
+// stays held.
+void FairLock::AfterForkInChild() {
+    for (FairLock* l = FirstLock; l != nullptr; l = l->nextLock_) {
+        l->head_ = l->tail_ = nullptr;
+        l->queued_.store(0, std::memory_order_relaxed);
+        l->headSinceNs_.store(0, std::memory_order_relaxed);
+        l->state_.store(l->state_.load(std::memory_order_relaxed) & kLocked,
+                        std::memory_order_relaxed);
+        l->queueMutex_.unlock();
+    }
+    LocksMutex.unlock();
+    StopNotesInForkChild();
 }
 
 }  // namespace tavrin::platform

@@ -32,7 +32,7 @@ using test::Request;
 using test::SystStat;
 
 constexpr int32_t NA = 100;  // a level the request does not address
-constexpr int32_t kInitHost = 16, kTakeData = 56, kClosNode = 84;
+constexpr int32_t kInitHost = 16, kTakeData = 56, kClosUnit = 80, kClosNode = 84;
 
 enum class Cause { OpenRefused, ConfigRefused, Misnamed };
 enum class Recovery { SystStat0, ClosNode };
@@ -284,15 +284,18 @@ INSTANTIATE_TEST_SUITE_P(
 // A start that fails on port 1's unit (its object not opened or not
 // configured, or its NMT start not sent), or a system that came up, then
 // closed under the system: ClosNode of node 0, an InitHost request, or a
-// script's InitHost line. SystStat 8 then opens every configured port and
-// unit again (without reloading the files): both ports read; with everything
-// open, SystStat 8 changes nothing, even at the channels' level 72.
+// script's InitHost line; or, on a system that came up, ClosUnit of port 1's
+// unit. SystStat 8 then opens every configured port and unit again (without
+// reloading the files): both ports read; with everything open, SystStat 8
+// changes nothing, even at the channels' level 72. A unit whose object the
+// driver refuses to open then fails SystStat 8 at level 5, as at a first start.
 enum class StartFault { ObjectOpen, ObjectConfig, NmtWrite, None };
-enum class ClosedBy { ClosNode, InitHostRequest, ScriptInitHost };
+enum class ClosedBy { ClosNode, InitHostRequest, ScriptInitHost, ClosUnit };
 struct ReopenCase {
     std::string Name;
     StartFault Fault;
     ClosedBy By;
+    bool ReopenRefused = false;  // the first SystStat 8 after the close finds the open refused
 };
 void PrintTo(const ReopenCase& c, std::ostream* os) {
     *os << c.Name;
@@ -300,17 +303,19 @@ void PrintTo(const ReopenCase& c, std::ostream* os) {
 
 class CanReopenTest : public CanRestartTest, public ::testing::WithParamInterface<ReopenCase> {};
 
+// The unit on port 1 (node id 7): its input object is 0x180 + 7.
+constexpr char kPort1UnitObject[] = "CAN1::STD391";
+
 TEST_P(CanReopenTest, SystStat8OpensWhatWasClosedSince) {
     const ReopenCase& c = GetParam();
-    // The unit on port 1 (node id 7): its input object is 0x180 + 7.
     switch (c.Fault) {
         case StartFault::ObjectOpen:
             nican::InjectFault(
-                test::FaultOn(EntryPoint::OpenObject, nican::kStatusDriverError, "CAN1::STD391"));
+                test::FaultOn(EntryPoint::OpenObject, nican::kStatusDriverError, kPort1UnitObject));
             break;
         case StartFault::ObjectConfig:
             nican::InjectFault(
-                test::FaultOn(EntryPoint::Config, nican::kStatusDriverError, "CAN1::STD391"));
+                test::FaultOn(EntryPoint::Config, nican::kStatusDriverError, kPort1UnitObject));
             break;
         case StartFault::NmtWrite: {
             nican::Fault nmt = test::FaultOn(EntryPoint::Write, nican::kStatusDriverError, "CAN1");
@@ -346,9 +351,21 @@ TEST_P(CanReopenTest, SystStat8OpensWhatWasClosedSince) {
             EXPECT_EQ(line, 1);
             break;
         }
+        case ClosedBy::ClosUnit:
+            EXPECT_EQ(Request(kClosUnit, 0, 0, 1, 1, NA, 0).Error, 0);
+            EXPECT_EQ(StateOf(UnitTab[kUnitsPerPort + 1].Usts), kStateConfigured);
+            break;
     }
-    EXPECT_EQ(StateOf(NodeTab[0].Psts[0]), kStateConfigured);
+    if (c.By != ClosedBy::ClosUnit) {
+        EXPECT_EQ(StateOf(NodeTab[0].Psts[0]), kStateConfigured);
+    }
 
+    if (c.ReopenRefused) {
+        nican::InjectFault(
+            test::FaultOn(EntryPoint::OpenObject, nican::kStatusDriverError, kPort1UnitObject));
+        EXPECT_EQ(SystStat(8).Error & 0xFFFFF000, 0x11a000);
+        EXPECT_EQ(SystStatus & 0xFF, 5u);
+    }
     EXPECT_EQ(SystStat(8).Error, 0);
     EXPECT_EQ(SystStatus & 0xFF, 8u);
     ExpectBothPortsRead();
@@ -381,6 +398,9 @@ std::vector<ReopenCase> ReopenCases() {
         for (const auto& [by, b] : closes)
             cases.push_back({std::string(fault) + "Then" + by, f, b});
     }
+    cases.push_back({"RunningThenClosUnit", StartFault::None, ClosedBy::ClosUnit});
+    cases.push_back(
+        {"RunningThenClosUnitThenOpenRefused", StartFault::None, ClosedBy::ClosUnit, true});
     return cases;
 }
 

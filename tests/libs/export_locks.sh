@@ -1,7 +1,8 @@
 #!/bin/bash
 # Every export of the engine takes the engine's lock first, and every script
-# function of the bridge the bridge's lock: a missing one would let two threads
-# into the process-wide tables at once.
+# function of the bridge holds that same lock for its whole call (BridgeCall,
+# through LockEngine_D): a missing one would let two threads into the
+# process-wide tables, or the bridge's result cache, at once.
 set -euo pipefail
 src=$(cd "$(dirname "$0")/../.." && pwd)
 missing=$(

@@ -8,12 +8,14 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <future>
 #include <initializer_list>
 #include <thread>
 #include <vector>
 
 #include "tests/bridge/bridge_host.h"
 #include "tests/support/config_writer.h"
+#include "tests/support/fork_child.h"
 #include "tests/support/temp_dir.h"
 
 namespace tavrin::test {
@@ -45,6 +47,10 @@ class WaitingSystem : public TempDirTest {
         cfg.Chans(unit, 0, 4, {.Csts = 0x54});
         cfg.Write();
         ASSERT_EQ(host_.EngineRequest(0, 100, 100, 100, 100, 16), 0);  // InitHost
+        lockEngine_ = reinterpret_cast<LockFn>(host_.Symbol("LockEngine_D"));
+        unlockEngine_ = reinterpret_cast<LockFn>(host_.Symbol("UnlockEngine_D"));
+        ASSERT_NE(lockEngine_, nullptr);
+        ASSERT_NE(unlockEngine_, nullptr);
     }
 
     int32_t WaitingScan() const { return host_.EngineRequest(0, 99, 99, 99, 99, kSystStat, 76); }
@@ -63,6 +69,10 @@ class WaitingSystem : public TempDirTest {
     }
 
     BridgeHost host_;
+    // LockEngine_D and UnlockEngine_D of that engine.
+    using LockFn = int32_t (*)();
+    LockFn lockEngine_ = nullptr;
+    LockFn unlockEngine_ = nullptr;
 };
 
 class ServedInTurn : public WaitingSystem, public ::testing::WithParamInterface<int> {};
@@ -118,20 +128,27 @@ TEST_P(ServedInTurn, NoCallWaitsLongerThanOneWaitPerWaiterAhead) {
 INSTANTIATE_TEST_SUITE_P(Waiters, ServedInTurn, ::testing::Values(1, 2));
 
 // A script function that makes many engine requests is one turn at the engine:
-// beside a thread repeating a request that waits and one reading a channel
-// over and over, a run of 32 requests and one of 16 group members, started
-// together, each end within about one wait, and a call started just after
-// them within about two.
-TEST_F(WaitingSystem, AScriptFunctionIsOneTurnAtTheEngine) {
+// beside one or two threads repeating a request that waits and one reading a
+// channel over and over, a run of 32 requests and one of 16 group members,
+// started together, each end within one wait per waiting thread, and a call
+// started just after them within one wait more. (A turn for each request
+// would queue each of the 32 behind the waiting threads again.)
+class OneTurn : public WaitingSystem, public ::testing::WithParamInterface<int> {};
+
+TEST_P(OneTurn, AScriptFunctionIsOneTurnAtTheEngine) {
+    const int waiters = GetParam();
     Clock::time_point start = Clock::now();
     ASSERT_EQ(WaitingScan(), kClientTimeout);
     const double oneWait = SecondsSince(start);
 
     std::atomic<bool> callersDone{false};
-    std::thread waiter([&] {
-        for (int i = 0; i < kMaxWaits && !callersDone; ++i) WaitingScan();
-    });
-    std::thread reader([&] {
+    std::vector<std::thread> background;
+    for (int w = 0; w < waiters; ++w) {
+        background.emplace_back([&] {
+            for (int i = 0; i < kMaxWaits && !callersDone; ++i) WaitingScan();
+        });
+    }
+    background.emplace_back([&] {
         while (!callersDone) host_.EngineRequest(0, 0, 0, 0, 0, kReadStat);
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(200));  // inside its wait
@@ -156,45 +173,102 @@ TEST_F(WaitingSystem, AScriptFunctionIsOneTurnAtTheEngine) {
     }
     for (std::thread& t : threads) t.join();
     callersDone = true;
-    waiter.join();
-    reader.join();
+    for (std::thread& t : background) t.join();
 
     for (const Caller& c : callers) {
-        const int waits = &c == &callers[2] ? 2 : 1;
+        const int waits = waiters + (&c == &callers[2] ? 1 : 0);
         EXPECT_LT(c.took, waits * oneWait + kSlackSec) << c.name << ", one wait " << oneWait;
         EXPECT_EQ(c.result, 1) << c.name;
     }
 }
 
+INSTANTIATE_TEST_SUITE_P(Waiters, OneTurn, ::testing::Values(1, 2));
+
 // LockEngine_D keeps other threads' calls out until its UnlockEngine_D, and a
 // thread that does not hold the lock cannot let it go.
 TEST_F(WaitingSystem, TheEngineLockHeldAcrossCalls) {
-    using LockFn = int32_t (*)();
-    auto lockEngine = reinterpret_cast<LockFn>(host_.Symbol("LockEngine_D"));
-    auto unlockEngine = reinterpret_cast<LockFn>(host_.Symbol("UnlockEngine_D"));
-    ASSERT_NE(lockEngine, nullptr);
-    ASSERT_NE(unlockEngine, nullptr);
-    EXPECT_EQ(unlockEngine(), 1);
+    EXPECT_EQ(unlockEngine_(), 1);
 
-    ASSERT_EQ(lockEngine(), 0);
-    ASSERT_EQ(lockEngine(), 0);  // nested
+    ASSERT_EQ(lockEngine_(), 0);
+    ASSERT_EQ(lockEngine_(), 0);  // nested
     std::atomic<bool> otherDone{false};
     int32_t otherUnlock = -1;
     std::thread other([&] {
-        otherUnlock = unlockEngine();
+        otherUnlock = unlockEngine_();
         host_.EngineRequest(0, 0, 0, 0, 0, kReadStat);
         otherDone = true;
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_FALSE(otherDone);
-    EXPECT_EQ(unlockEngine(), 0);
+    EXPECT_EQ(unlockEngine_(), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_FALSE(otherDone) << "let in after the inner unlock";
-    EXPECT_EQ(unlockEngine(), 0);
+    EXPECT_EQ(unlockEngine_(), 0);
     other.join();
     EXPECT_TRUE(otherDone);
     EXPECT_EQ(otherUnlock, 1);
-    EXPECT_EQ(unlockEngine(), 1);
+    EXPECT_EQ(unlockEngine_(), 1);
+}
+
+// A thread that ends while it holds LockEngine_D lets go at its end: a thread
+// that was waiting is served, and a thread started later (which the C library
+// gives the ended thread's std::thread::id) holds nothing.
+TEST_F(WaitingSystem, AHoldEndsWithItsThread) {
+
+    std::promise<void> holderEnded, served;
+    std::future<void> servedFuture = served.get_future();
+    std::thread waiting([&] {
+        holderEnded.get_future().wait();
+        host_.EngineRequest(0, 0, 0, 0, 0, kReadStat);
+        served.set_value();
+    });
+    std::thread::id holderId;
+    std::thread holder([&] {
+        lockEngine_();
+        lockEngine_();
+        holderId = std::this_thread::get_id();
+    });
+    holder.join();
+    holderEnded.set_value();
+    if (servedFuture.wait_for(std::chrono::seconds(2)) != std::future_status::ready) {
+        ADD_FAILURE() << "a waiting thread's call was not served after the holder ended";
+        waiting.detach();
+        return;
+    }
+    waiting.join();
+
+    std::thread::id laterId;
+    int32_t laterUnlock = -1;
+    std::thread later([&] {
+        laterId = std::this_thread::get_id();
+        laterUnlock = unlockEngine_();
+    });
+    later.join();
+    EXPECT_EQ(laterUnlock, 1) << (laterId == holderId ? "same std::thread::id" : "another id");
+    EXPECT_EQ(lockEngine_(), 0);
+    EXPECT_EQ(unlockEngine_(), 0);
+    EXPECT_EQ(unlockEngine_(), 1);
+}
+
+// A thread that holds LockEngine_D while four others wait for the engine
+// forks: the child, where only that thread lives, makes a request, lets go,
+// and makes another 30 ms later.
+TEST_F(WaitingSystem, AForkChildOfTheHolderGoesOn) {
+    ASSERT_EQ(lockEngine_(), 0);
+    std::vector<std::thread> waiting;
+    for (int i = 0; i < 4; ++i) {
+        waiting.emplace_back([this] { host_.EngineRequest(0, 0, 0, 0, 0, kReadStat); });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // asleep in the lock's queue
+
+    const int child = ResultInForkChild([this] {
+        bool ok = host_.EngineRequest(0, 0, 0, 0, 0, kReadStat) == 0 && unlockEngine_() == 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        return ok && host_.EngineRequest(0, 0, 0, 0, 0, kReadStat) == 0 && unlockEngine_() == 1;
+    });
+    EXPECT_EQ(child, 0) << "1: a call failed in the child; -1: the child hung";
+    EXPECT_EQ(unlockEngine_(), 0);
+    for (std::thread& t : waiting) t.join();
 }
 
 }  // namespace

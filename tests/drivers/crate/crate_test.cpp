@@ -75,7 +75,7 @@ class CrateTest : public test::CanNodeTest {
 TEST_F(CrateTest, InitUnitOpensElevenObjectsAndSendsNothing) {
     EmulatedCrate crate(1, kAddress);
     ASSERT_EQ(CrateInitNode(0, 0, 1), 0);
-    EXPECT_EQ(PortTab[2 * 0 + 1].Open, 1);
+    EXPECT_EQ(PortTab[PortIndexOf(0, 0, 1)].Open, 1);
     nican::ClearJournal();
     EXPECT_EQ(CrateInitUnit(0, 0, 1, 2), 0);
     std::vector<std::string> expected;

@@ -1,6 +1,8 @@
 #include "platform/thread/fair_lock.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -9,9 +11,12 @@
 #include <fstream>
 #include <future>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "tests/support/fork_child.h"
 
 namespace tavrin::platform {
 namespace {
@@ -250,6 +255,154 @@ TEST(FairLock, AWaiterSleepsUntilItsTurn) {
     EXPECT_GT(wall, 0.9);
     EXPECT_LT(cpu, 0.05) << "over " << wall << " s of waiting";
 }
+
+// A thread that ends while it holds the lock leaves it held, as a mutex does,
+// and the next thread, which the C library gives the ended thread's
+// std::thread::id, is not taken for the holder.
+TEST(FairLock, AThreadStartedLaterIsNeverTakenForAHolderThatEnded) {
+    FairLock lock;
+    std::thread::id holderId;
+    std::thread holder([&] {
+        lock.lock();
+        holderId = std::this_thread::get_id();
+    });
+    holder.join();
+    std::thread::id laterId;
+    bool heldByLater = true;
+    std::thread later([&] {
+        laterId = std::this_thread::get_id();
+        heldByLater = lock.HeldByThisThread();
+    });
+    later.join();
+    EXPECT_FALSE(heldByLater) << (laterId == holderId ? "same std::thread::id" : "another id");
+}
+
+// In a child of fork: the calling thread holds the lock while two new threads
+// queue, then lets go; both must get their turn (a lost wake-up hangs).
+bool NewThreadsAreServed(FairLock& lock) {
+    lock.lock();
+    std::atomic<int> served{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 2; ++i) {
+        threads.emplace_back([&] {
+            const std::lock_guard<FairLock> turn(lock);
+            ++served;
+        });
+    }
+    const bool queued = WaitForWaiters(lock, 2);
+    std::this_thread::sleep_for(3 * FairLock::kServeInTurnAfter);
+    lock.unlock();
+    for (std::thread& t : threads) t.join();
+    return queued && served == 2 && lock.Waiters() == 0;
+}
+
+// Who holds the lock when the main thread forks, with threads asleep in its
+// queue.
+enum class ForkHolder { Nobody, ForkingThread, AnotherThread };
+struct ForkCase {
+    const char* Name;
+    ForkHolder Holder;
+};
+void PrintTo(const ForkCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+// A sleeper stopped in a signal handler until the pipe has a byte: woken, it
+// cannot take the lock, so the lock stays free with the others still queued.
+int StallPipe[2] = {-1, -1};
+std::atomic<bool> Stalled{false};
+void StallUntilReleased(int) {
+    Stalled = true;
+    char byte = 0;
+    while (read(StallPipe[0], &byte, 1) < 0) {
+    }
+}
+
+class FairLockForkTest : public ::testing::TestWithParam<ForkCase> {};
+
+// In the child only the forking thread lives on: the queue is empty, a lock
+// that nobody or the forking thread held goes on working, and one that
+// another thread held stays held.
+TEST_P(FairLockForkTest, TheChildKeepsOnlyWhatItsOwnThreadHeld) {
+    const ForkHolder holder = GetParam().Holder;
+    constexpr uint32_t kSleepers = 3;
+    // With a bound that never passes here, an unlock wakes the head sleeper
+    // instead of handing it the lock: it is left free, the sleeper on its way.
+    FairLock lock(holder == ForkHolder::Nobody ? std::chrono::nanoseconds(std::chrono::hours(1))
+                                               : FairLock::kServeInTurnAfter);
+    std::promise<void> held, release;
+    std::thread other;
+    if (holder == ForkHolder::AnotherThread) {
+        other = std::thread([&] {
+            const std::lock_guard<FairLock> turn(lock);
+            held.set_value();
+            release.get_future().wait();
+        });
+        held.get_future().wait();
+    } else {
+        lock.lock();
+    }
+    std::vector<std::thread> sleepers;
+    for (uint32_t i = 0; i < kSleepers; ++i) {
+        sleepers.emplace_back([&lock] { const std::lock_guard<FairLock> turn(lock); });
+        ASSERT_TRUE(WaitForWaiters(lock, i + 1));
+    }
+    std::this_thread::sleep_for(3 * FairLock::kServeInTurnAfter);  // past the bound
+    struct sigaction stall {}, before {};
+    if (holder == ForkHolder::Nobody) {
+        ASSERT_EQ(pipe(StallPipe), 0);
+        stall.sa_handler = &StallUntilReleased;
+        ASSERT_EQ(sigaction(SIGUSR1, &stall, &before), 0);
+        Stalled = false;
+        pthread_kill(sleepers[0].native_handle(), SIGUSR1);  // the head
+        while (!Stalled) std::this_thread::sleep_for(1ms);
+        lock.unlock();
+        ASSERT_EQ(lock.Waiters(), kSleepers - 1);
+    }
+
+    const int child = test::ResultInForkChild([&lock, holder] {
+        if (lock.Waiters() != 0) return false;
+        if (holder == ForkHolder::ForkingThread) {
+            if (!lock.HeldByThisThread()) return false;
+            lock.unlock();
+            std::this_thread::sleep_for(30ms);
+        }
+        if (holder != ForkHolder::AnotherThread) return NewThreadsAreServed(lock);
+        // Held by a thread the child does not have: nobody gets in.
+        std::atomic<bool> in{false};
+        std::thread t([&] {
+            lock.lock();
+            in = true;
+        });
+        t.detach();
+        std::this_thread::sleep_for(200ms);
+        return !lock.HeldByThisThread() && !in;
+    });
+    EXPECT_EQ(child, 0) << "1: wrong in the child; -1: the child hung";
+
+    if (holder == ForkHolder::Nobody) {
+        ASSERT_EQ(write(StallPipe[1], "x", 1), 1);
+    } else if (holder == ForkHolder::AnotherThread) {
+        release.set_value();
+    } else {
+        lock.unlock();
+    }
+    for (std::thread& t : sleepers) t.join();
+    if (other.joinable()) other.join();
+    if (holder == ForkHolder::Nobody) {
+        sigaction(SIGUSR1, &before, nullptr);
+        close(StallPipe[0]);
+        close(StallPipe[1]);
+    }
+    EXPECT_EQ(lock.Waiters(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fork, FairLockForkTest,
+    ::testing::Values(ForkCase{"NobodyHolds", ForkHolder::Nobody},
+                      ForkCase{"TheForkingThreadHolds", ForkHolder::ForkingThread},
+                      ForkCase{"AnotherThreadHolds", ForkHolder::AnotherThread}),
+    [](const ::testing::TestParamInfo<ForkCase>& info) { return std::string(info.param.Name); });
 
 }  // namespace
 }  // namespace tavrin::platform
