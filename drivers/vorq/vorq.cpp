@@ -87,7 +87,7 @@ uint32_t ObjectOf(int32_t unit, int32_t code) {
 
 // A failed NMT or SDO step: its driver status index merged into the step's base.
 int StepFailure(int index, ErrorCode base) {
-    return static_cast<int>((static_cast<uint32_t>(index) & 0xFC) | base);
+    return WithIndex(base, index & 0xFC);
 }
 
 // The unit record of an address, or the refusal ORed with `base`.

@@ -45,7 +45,7 @@
 //   VorqAdcSetupRd (h, n, p, u, outputs)  reads the six set-up values back by
 //                               SDO uploads; no operation of the system calls it.
 //
-// The port index of an operation is p + 2 x n + 2 x h, its node index h + n.
+// An operation's port is PortTab[PortIndexOf(h, n, p)], its node NodeTab[h + n].
 // The back end keeps no state of its own: it works on the system tables, the
 // unit's CAN object handles (UnitCanObj) and the last-status words of the
 // access layer, so it has nothing to reset.
