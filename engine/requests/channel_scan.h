@@ -4,7 +4,8 @@
 // (channel c of every ready periodic unit, then c + 1, up to channel 63); a
 // cycle longer than 5 s repeats the SYNC every second pass of the port search
 // on each ready port whose units are not all done; the cycle ends when every
-// unit of both ports is done, with a scan-end notice in RespMess. Also the event scan, one watch-list entry per call.
+// unit of both ports is done, with a scan-end notice in RespMess. Also the
+// event scan, one watch-list entry per call.
 #pragma once
 
 #include <cstdint>
