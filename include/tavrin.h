@@ -5,9 +5,10 @@
  * export takes one process-wide lock for its whole call and calls from several
  * threads run one after the other. The lock serves short calls as a plain
  * mutex does, whoever asks first, and bounds every wait: once a waiting call
- * has waited longer than 1 ms, no call that came after it goes first. (A
- * waiting call that the lock woke earlier can lose it to a call that comes in
- * while it wakes up, and then waits for that call too.) So a thread that
+ * has waited longer than 1 ms, calls that came after it go first only while
+ * it wakes up, for 1 ms at most. (A waiting call that the lock woke earlier
+ * can lose it to a call that comes in while it wakes up, and then waits for
+ * that call too.) So a thread that
  * repeats a call that waits keeps another thread's call out for about one of
  * its waits, not for as long as it keeps asking. A call
  * that waits holds the lock while it waits, and every other thread's call waits

@@ -3,7 +3,8 @@
 //
 // The engine keeps its state in static tables, so calls from several threads
 // of a host are run one at a time; once a call has waited past the lock's
-// bound (platform/thread/fair_lock.h), no call that came after it goes first.
+// bound (platform/thread/fair_lock.h), calls that came after it go first only
+// while it wakes up.
 // A call that waits (the client's wait for a reply, a debug screen waiting for
 // its key, a pause of a script or a driver) holds the lock while it waits.
 #pragma once

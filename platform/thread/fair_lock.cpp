@@ -7,6 +7,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 // ThreadSanitizer sees the atomics; the annotations also make it treat the
 // lock as a mutex (lock-order and double-unlock reports).
 #if defined(__SANITIZE_THREAD__)
@@ -49,21 +51,54 @@ void StopNotesInForkChild() {}
 constexpr uint32_t kLocked = 1;  // someone holds the lock (or it is being handed over)
 constexpr uint32_t kQueued = 2;  // the queue of sleepers is not empty
 constexpr uint32_t kWoken = 4;   // a sleeper was woken and has not yet taken the lock or slept again
+constexpr uint32_t kHandOverWanted = 8;  // a sleeper past the bound waits awake to be handed the lock
+constexpr uint32_t kReserved = 16;  // with kLocked: kept for a woken sleeper that has yet to come
+constexpr uint32_t kWatched = 32;   // a caller sleeps until the kept lock is taken or lapses
 
 // About a few microseconds of polling before a caller goes to sleep: enough to
 // catch a critical section of a few hundred nanoseconds ending, far too short
 // to matter beside a wait of the engine's.
 constexpr int kSpins = 100;
 
-// What a sleeper's word says when it is woken.
+// How long a sleeper that waits for a hand-over polls before it sleeps: long
+// enough for the hold of a request to end, short beside a wait of the engine's.
+constexpr int kHandOverSpins = 2 * kSpins;
+
+// How long a woken sleeper may take to come and compete before the next
+// unlock wakes the sleeper after it too. A woken thread usually runs within
+// some microseconds, but the kernel may leave it queued behind a busy CPU's
+// thread for milliseconds; the others must not wait for it that long.
+constexpr int64_t kWakeGraceNs = 30'000;
+
+// How long the lock is kept for a woken sleeper that has not come; then the
+// first caller that finds it so takes it. As long as the hold that just ended
+// took (a caller that takes over may hold it that long too, and keep the
+// sleeper out for it), but at least 1 ms: long beside a thread's usual
+// wake-up after a long sleep, short beside the kernel leaving it behind a busy
+// CPU's thread. At most 100 ms: a lock that was idle before that hold says
+// nothing of how long holds are.
+constexpr int64_t kMinReservationNs = 1'000'000;
+constexpr int64_t kMaxReservationNs = 100'000'000;
+
+// What a sleeper's word says.
 constexpr uint32_t kAsleep = 0;
-constexpr uint32_t kCompete = 1;   // the lock was let go: try for it again
+constexpr uint32_t kCompete = 1;   // woken: the lock was let go, try for it again
 constexpr uint32_t kHandedOver = 2;  // the lock is yours
+constexpr uint32_t kAwaiting = 3;  // awake, polling for a hand-over
+constexpr uint32_t kReservedForYou = 4;  // woken: the lock is reserved for you, take it
 
 // Sleeps while *word still holds `seen`; returns at once when it no longer
 // does, on a wake-up and on a signal.
 void FutexWait(std::atomic<uint32_t>* word, uint32_t seen) {
     syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAIT_PRIVATE, seen, nullptr,
+            nullptr, 0);
+}
+
+// As FutexWait, for `ns` at most.
+void FutexWaitFor(std::atomic<uint32_t>* word, uint32_t seen, int64_t ns) {
+    const timespec timeout{static_cast<time_t>(ns / 1'000'000'000),
+                           static_cast<long>(ns % 1'000'000'000)};
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAIT_PRIVATE, seen, &timeout,
             nullptr, 0);
 }
 
@@ -130,13 +165,13 @@ void CpuRelax() {
 }  // namespace
 
 struct FairLock::Sleeper {
-    std::atomic<uint32_t> word{kAsleep};  // futex word: kAsleep until woken
+    std::atomic<uint32_t> word{kAsleep};  // the futex word
+    uint64_t thread = 0;                  // its thread's number
     int64_t sinceNs = 0;                  // when its thread first had to sleep
     Sleeper* next = nullptr;
 };
 
-FairLock::FairLock(std::chrono::nanoseconds serveInTurnAfter)
-    : boundNs_(serveInTurnAfter.count()) {
+FairLock::FairLock() {
     NoteCreate(this);
     static const int forkHandlers =
         pthread_atfork(&FairLock::BeforeFork, &FairLock::AfterForkInParent,
@@ -174,7 +209,7 @@ void FairLock::lock() {
                                                std::memory_order_relaxed)) {
         // Also a lock that a thread which is gone held: it stays held (the
         // child of a fork).
-        LockContended();
+        LockContended(self);
     }
     owner_.store(self, std::memory_order_relaxed);
     depth_ = 1;
@@ -182,10 +217,11 @@ void FairLock::lock() {
 }
 
 // Spins briefly, then sleeps in the queue until an unlock wakes this thread to
-// compete again or hands it the lock.
-void FairLock::LockContended() {
+// compete again or reserves the lock for it; once woken past the bound, waits
+// for the lock to be handed over.
+void FairLock::LockContended(uint64_t self) {
     bool woken = false;  // woken from the queue: the kWoken bit is this thread's to clear
-    int64_t sinceNs = 0;
+    int64_t sinceNs = 0;  // when this thread first went to sleep
     for (;;) {
         for (int spin = 0; spin < kSpins; ++spin) {
             uint32_t s = state_.load(std::memory_order_relaxed);
@@ -197,10 +233,17 @@ void FairLock::LockContended() {
                 }
                 continue;
             }
+            if ((s & kReserved) != 0 && TakeLapsedReservation()) {
+                if (woken) state_.fetch_and(~kWoken, std::memory_order_relaxed);
+                return;
+            }
             CpuRelax();
         }
+        if (woken && NowNs() - sinceNs > kServeInTurnAfterNs && AwaitHandOver()) return;
+        if (WatchReservation()) continue;
 
         Sleeper me;
+        me.thread = self;
         {
             const std::lock_guard<std::mutex> queue(queueMutex_);
             uint32_t s = state_.load(std::memory_order_relaxed);
@@ -225,7 +268,6 @@ void FairLock::LockContended() {
                 (tail_ != nullptr ? tail_->next : head_) = &me;
                 tail_ = &me;
             }
-            headSinceNs_.store(head_->sinceNs, std::memory_order_relaxed);
             queued_.fetch_add(1, std::memory_order_relaxed);
             woken = false;
         }
@@ -233,9 +275,85 @@ void FairLock::LockContended() {
         while ((word = me.word.load(std::memory_order_acquire)) == kAsleep) {
             FutexWait(&me.word, kAsleep);
         }
-        if (word == kHandedOver) return;
+        if (word == kReservedForYou && TakeReservation(self)) return;
         woken = true;
     }
+}
+
+// The lock is held for the thread `reservedFor_` names; whoever clears that
+// name takes it: the woken sleeper itself, or after the lapse any caller.
+bool FairLock::TakeReservation(uint64_t expected) {
+    if (!reservedFor_.compare_exchange_strong(expected, 0, std::memory_order_acquire,
+                                              std::memory_order_relaxed)) {
+        return false;
+    }
+    // The reserved sleeper was on its way: it has come, unless another took
+    // its place.
+    const uint32_t cleared = kReserved | kWatched | (expected == ThisThread() ? kWoken : 0u);
+    const uint32_t s = state_.fetch_and(~cleared, std::memory_order_relaxed);
+    if ((s & kWatched) != 0) {
+        reservationEnded_.fetch_add(1, std::memory_order_release);
+        FutexWakeOne(&reservationEnded_);
+    }
+    return true;
+}
+
+bool FairLock::TakeLapsedReservation() {
+    if (NowNs() <= reservedUntilNs_.load(std::memory_order_relaxed)) return false;
+    const uint64_t reserved = reservedFor_.load(std::memory_order_relaxed);
+    return reserved != 0 && TakeReservation(reserved);
+}
+
+// While the lock is reserved for a woken sleeper, one caller that would go to
+// sleep watches instead: it sleeps until the reservation is taken or lapses,
+// so that a lock reserved for a thread the kernel is slow to run does not sit
+// idle with every caller asleep behind it. True when it watched: the caller
+// tries again.
+bool FairLock::WatchReservation() {
+    uint32_t s = state_.load(std::memory_order_relaxed);
+    const uint32_t ended = reservationEnded_.load(std::memory_order_acquire);
+    do {
+        if ((s & (kReserved | kWatched)) != kReserved) return false;
+    } while (!state_.compare_exchange_weak(s, s | kWatched, std::memory_order_relaxed,
+                                           std::memory_order_relaxed));
+    const int64_t leftNs = reservedUntilNs_.load(std::memory_order_relaxed) - NowNs();
+    if (leftNs > 0) FutexWaitFor(&reservationEnded_, ended, leftNs + 1000);
+    return true;
+}
+
+// Takes the one place of a sleeper that waits for a hand-over, and waits
+// there for the next unlock: polling, then asleep. False, without waiting,
+// when another sleeper has the place or the lock was let go meanwhile.
+bool FairLock::AwaitHandOver() {
+    Sleeper me;
+    me.word.store(kAwaiting, std::memory_order_relaxed);
+    Sleeper* none = nullptr;
+    if (!awaitingHandOver_.compare_exchange_strong(none, &me, std::memory_order_relaxed,
+                                                   std::memory_order_relaxed)) {
+        return false;
+    }
+    // Once the bit is set the holder's unlock sees it and hands over; it can
+    // be set only while the lock is held, or nobody would unlock.
+    uint32_t s = state_.load(std::memory_order_relaxed);
+    do {
+        if ((s & kLocked) == 0) {
+            awaitingHandOver_.store(nullptr, std::memory_order_relaxed);
+            return false;
+        }
+    } while (!state_.compare_exchange_weak(s, (s | kHandOverWanted) & ~kWoken,
+                                           std::memory_order_release, std::memory_order_relaxed));
+    for (int spin = 0; spin < kHandOverSpins; ++spin) {
+        if (me.word.load(std::memory_order_acquire) == kHandedOver) return true;
+        CpuRelax();
+    }
+    uint32_t awaiting = kAwaiting;
+    if (me.word.compare_exchange_strong(awaiting, kAsleep, std::memory_order_acquire,
+                                        std::memory_order_acquire)) {
+        while (me.word.load(std::memory_order_acquire) == kAsleep) {
+            FutexWait(&me.word, kAsleep);
+        }
+    }
+    return true;
 }
 
 void FairLock::unlock() {
@@ -254,47 +372,85 @@ void FairLock::unlock() {
     NotePostUnlock(this);
 }
 
-// Hands the lock to the head sleeper once it has waited past the bound; else
-// lets go, waking the head unless a woken sleeper is already on its way.
+// Hands the lock to the sleeper that waits for it awake, if there is one.
+// Else wakes the head sleeper, unless one woken a moment ago is still on its
+// way, and keeps the lock for it if it has waited past the bound; else lets go.
 void FairLock::UnlockContended(uint32_t s) {
-    const int64_t now = NowNs();
+    int64_t now = 0;
     for (;;) {
-        const bool queued = (s & kQueued) != 0;
-        const bool handOver = queued && HeadWaitedPastBound(now);
-        if (handOver || (queued && (s & kWoken) == 0)) break;
+        if ((s & kHandOverWanted) != 0) {
+            // Acquire: the waiting sleeper set its place before the bit.
+            if (state_.compare_exchange_weak(s, s & ~kHandOverWanted, std::memory_order_acq_rel,
+                                             std::memory_order_relaxed)) {
+                HandOver();
+                return;
+            }
+            continue;
+        }
+        if ((s & kQueued) != 0) {
+            if ((s & kWoken) == 0) break;
+            if (now == 0) now = NowNs();
+            if (now - wokenAtNs_.load(std::memory_order_relaxed) > kWakeGraceNs) break;
+        }
         if (state_.compare_exchange_weak(s, s & ~kLocked, std::memory_order_release,
                                          std::memory_order_relaxed)) {
             return;
         }
     }
     Sleeper* next = nullptr;
+    bool handOver = false;  // a sleeper came to wait for the lock meanwhile
     {
         // Only the holder takes sleepers off the queue, so it is not empty.
         const std::lock_guard<std::mutex> queue(queueMutex_);
-        const bool handOver = HeadWaitedPastBound(now);
         next = PopHead();
         s = state_.load(std::memory_order_relaxed);
         uint32_t after = 0;
+        if (now == 0) now = NowNs();
+        const bool reserve = now - next->sinceNs > kServeInTurnAfterNs;
+        if (reserve) {
+            // While sleepers wait, each hold ends with a wake-up: the time
+            // since the last one is about the hold that just ended.
+            const int64_t hold = now - wokenAtNs_.load(std::memory_order_relaxed);
+            reservedUntilNs_.store(now + std::clamp(hold, kMinReservationNs, kMaxReservationNs),
+                                   std::memory_order_relaxed);
+            reservedFor_.store(next->thread, std::memory_order_relaxed);
+        }
         do {
-            after = head_ != nullptr ? s : s & ~kQueued;
-            if (!handOver) after = (after & ~kLocked) | kWoken;
-        } while (!state_.compare_exchange_weak(s, after, std::memory_order_release,
+            after = (head_ != nullptr ? s : s & ~kQueued) | kWoken;
+            handOver = (s & kHandOverWanted) != 0;
+            if (handOver) {
+                after &= ~kHandOverWanted;
+            } else if (reserve) {
+                after |= kReserved;
+            } else {
+                after &= ~kLocked;
+            }
+        } while (!state_.compare_exchange_weak(s, after, std::memory_order_acq_rel,
                                                std::memory_order_relaxed));
-        next->word.store(handOver ? kHandedOver : kCompete, std::memory_order_release);
+        if (handOver && reserve) reservedFor_.store(0, std::memory_order_relaxed);
+        wokenAtNs_.store(now, std::memory_order_relaxed);
+        next->word.store(reserve && !handOver ? kReservedForYou : kCompete,
+                         std::memory_order_release);
     }
     FutexWakeOne(&next->word);
+    if (handOver) HandOver();
 }
 
-bool FairLock::HeadWaitedPastBound(int64_t nowNs) const {
-    const int64_t since = headSinceNs_.load(std::memory_order_relaxed);
-    return since != 0 && nowNs - since > boundNs_;
+// With the locked bit kept: the lock passes to the sleeper that waits for it.
+// Its Sleeper lives on its stack and may be gone once the word says so; a
+// wake-up that then reaches another sleeper only costs it one more look.
+void FairLock::HandOver() {
+    Sleeper* to = awaitingHandOver_.load(std::memory_order_relaxed);
+    awaitingHandOver_.store(nullptr, std::memory_order_relaxed);
+    if (to->word.exchange(kHandedOver, std::memory_order_release) == kAsleep) {
+        FutexWakeOne(&to->word);
+    }
 }
 
 FairLock::Sleeper* FairLock::PopHead() {
     Sleeper* first = head_;
     head_ = first->next;
     if (head_ == nullptr) tail_ = nullptr;
-    headSinceNs_.store(head_ != nullptr ? head_->sinceNs : 0, std::memory_order_relaxed);
     queued_.fetch_sub(1, std::memory_order_relaxed);
     return first;
 }
@@ -318,16 +474,17 @@ void FairLock::AfterForkInParent() {
 }
 
 // The sleepers' threads, and a woken sleeper on its way, are gone: the queue
-// is emptied. The locked bit stays as it was: a lock the forking thread holds
-// it goes on holding; one that another thread held, or was being handed to,
-// stays held.
+// is emptied, and a lock kept for a woken sleeper is free. Otherwise the
+// locked bit stays as it was: a lock the forking thread holds it goes on
+// holding; one that another thread held, or was being handed to, stays held.
 void FairLock::AfterForkInChild() {
     for (FairLock* l = FirstLock; l != nullptr; l = l->nextLock_) {
         l->head_ = l->tail_ = nullptr;
         l->queued_.store(0, std::memory_order_relaxed);
-        l->headSinceNs_.store(0, std::memory_order_relaxed);
-        l->state_.store(l->state_.load(std::memory_order_relaxed) & kLocked,
-                        std::memory_order_relaxed);
+        l->awaitingHandOver_.store(nullptr, std::memory_order_relaxed);
+        l->reservedFor_.store(0, std::memory_order_relaxed);
+        const uint32_t s = l->state_.load(std::memory_order_relaxed);
+        l->state_.store((s & kReserved) != 0 ? 0 : s & kLocked, std::memory_order_relaxed);
         l->queueMutex_.unlock();
     }
     LocksMutex.unlock();

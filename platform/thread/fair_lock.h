@@ -3,23 +3,28 @@
 // Normally it behaves like a plain mutex: an unlock just lets go, and whoever
 // asks next may take the lock (a caller that finds it held spins a few
 // microseconds first, then sleeps in the kernel). Sleepers wait in one queue
-// in the order they came; an unlock wakes at most one of them, and while that
-// one has not yet taken the lock or gone back to sleep, no unlock wakes
-// another. Once the sleeper at the head of the queue has waited longer than
-// kServeInTurnAfter (1 ms), each unlock hands the lock straight to it, and
-// callers that come later queue behind instead of taking the lock first.
+// in the order they came. An unlock wakes the first of them to compete for
+// the lock, unless one it woke is still on its way; one that has not come
+// within 30 us no longer holds the others back, and the next unlock wakes the
+// sleeper after it too. A woken sleeper that loses to a caller that barged in
+// goes back to the front of the queue.
 //
-// What that guarantees: once a sleeper in the queue has waited past the
-// bound, no caller that asked after it takes the lock before it. Until then,
-// callers that come later may take the lock first, as with a mutex. A sleeper
-// that an unlock woke before its bound competes out of the queue: callers that
-// barge in while it wakes up go first, and if it then finds the lock held it
-// goes back to the head of the queue and waits for that hold too. So a caller
-// waits for the hold it found, the holds of the callers that slept before it,
-// and the holds that other callers begin in its first millisecond (and, once
-// woken, while it wakes up), of which the last may be long; a thread that
-// holds the lock for long, lets go and asks again keeps a waiting caller out
-// for about one of its holds.
+// Once the first sleeper has waited longer than kServeInTurnAfter (1 ms), an
+// unlock does not let go but keeps the lock for it while it wakes up, and
+// callers that come meanwhile queue behind. The kernel may leave a woken
+// thread behind a busy CPU's thread for milliseconds, so a kept lock lapses:
+// if the sleeper has not taken it within 1 ms, the next caller that finds it
+// so takes it (of the callers that would go to sleep meanwhile, one sleeps
+// only until then, to see the lapse). A woken sleeper past the bound that
+// finds the lock held (its kept lock lapsed, or it was woken to compete)
+// waits awake for the next unlock, which hands the lock straight to it.
+//
+// What that guarantees: once a sleeper has waited past the bound, callers
+// that asked after it go first only while it wakes up: for the 1 ms of a kept
+// lock at most, or, if an unlock woke it to compete before its bound, until it
+// is awake. Until the bound, callers that come later may take the lock first,
+// as with a mutex. So a thread that holds the lock for long, lets go and asks
+// again keeps a waiting caller out for about one of its holds.
 //
 // The holder may lock again without waiting: re-entry neither queues nor
 // deadlocks. The holder is known by a number each thread is given once, so a
@@ -41,12 +46,10 @@ namespace tavrin::platform {
 
 class FairLock {
   public:
-    // How long the first sleeper may wait before the lock is handed to it.
+    // How long a sleeper may wait before the lock is kept for it.
     static constexpr std::chrono::nanoseconds kServeInTurnAfter = std::chrono::milliseconds(1);
 
-    // `serveInTurnAfter` other than the default only for tests that must see
-    // an unlock wake a sleeper rather than hand the lock over.
-    explicit FairLock(std::chrono::nanoseconds serveInTurnAfter = kServeInTurnAfter);
+    FairLock();
     ~FairLock();
     FairLock(const FairLock&) = delete;
     FairLock& operator=(const FairLock&) = delete;
@@ -63,9 +66,15 @@ class FairLock {
   private:
     struct Sleeper;  // one queued thread; lives on that thread's stack
 
-    void LockContended();
+    static constexpr int64_t kServeInTurnAfterNs = kServeInTurnAfter.count();
+
+    void LockContended(uint64_t self);
+    bool TakeReservation(uint64_t expected);
+    bool TakeLapsedReservation();
+    bool WatchReservation();
+    bool AwaitHandOver();
     void UnlockContended(uint32_t state);
-    bool HeadWaitedPastBound(int64_t nowNs) const;
+    void HandOver();
     Sleeper* PopHead();  // with queueMutex_ held
 
     // The fork handlers of every lock of the process: before the fork each
@@ -75,18 +84,27 @@ class FairLock {
     static void AfterForkInChild();
 
     // kLocked, kQueued (the queue is not empty), kWoken (a woken sleeper is on
-    // its way to compete for the lock).
+    // its way), kReserved (with kLocked: kept for the woken sleeper
+    // reservedFor_), kWatched (a caller sleeps until that ends or lapses),
+    // kHandOverWanted (a sleeper waits in awaitingHandOver_).
     std::atomic<uint32_t> state_{0};
     std::atomic<uint64_t> owner_{0};  // the holder's thread number; 0: none
     uint32_t depth_ = 0;  // the owner's nested locks; touched by the owner only
-    const int64_t boundNs_;
 
     // The sleepers, oldest first. The mutex is held only to change the queue.
     std::mutex queueMutex_;
     Sleeper* head_ = nullptr;
     Sleeper* tail_ = nullptr;
     std::atomic<uint32_t> queued_{0};
-    std::atomic<int64_t> headSinceNs_{0};  // when the head began to wait; 0: none
+    std::atomic<int64_t> wokenAtNs_{0};  // when an unlock last woke a sleeper
+    // kReserved: the number of the woken sleeper's thread the lock is kept
+    // for, and until when.
+    std::atomic<uint64_t> reservedFor_{0};
+    std::atomic<int64_t> reservedUntilNs_{0};
+    std::atomic<uint32_t> reservationEnded_{0};  // the watcher's futex word
+
+    // The woken sleeper, past the bound, that the next unlock hands the lock to.
+    std::atomic<Sleeper*> awaitingHandOver_{nullptr};
 
     // Every lock of the process, for the fork handlers.
     FairLock* prevLock_ = nullptr;

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -40,9 +41,10 @@ double ThreadCpuSeconds() {
 }
 
 // Threads that have slept longer than the bound are served in the order they
-// went to sleep, and the holder that asks again at once after letting go comes
-// after all of them. The first lock is taken while the process has one thread
-// only (ctest runs each case alone), so the lock taken without locked
+// went to sleep. The holder that lets go and asks again at once may take the
+// lock while one of them wakes up; once that one is awake, the holder comes
+// after all of them. The first lock is taken while the process has one
+// thread only (ctest runs each case alone), so the lock taken without locked
 // instructions is handed on to threads started later.
 TEST(FairLock, SleepersPastTheBoundAreServedInTheOrderTheySlept) {
     constexpr int kThreads = 6;
@@ -60,11 +62,109 @@ TEST(FairLock, SleepersPastTheBoundAreServedInTheOrderTheySlept) {
     }
     std::this_thread::sleep_for(3 * FairLock::kServeInTurnAfter);
     lock.unlock();
-    lock.lock();
-    served.push_back(kHolder);
-    lock.unlock();
+    for (int again = 0; again < 2; ++again) {
+        lock.lock();
+        served.push_back(kHolder);
+        std::this_thread::sleep_for(20ms);  // the woken sleeper is awake by now
+        lock.unlock();
+    }
     for (std::thread& t : threads) t.join();
-    EXPECT_EQ(served, (std::vector<int>{0, 1, 2, 3, 4, 5, kHolder}));
+    std::vector<int> sleepers;
+    for (const int who : served) {
+        if (who != kHolder) sleepers.push_back(who);
+    }
+    EXPECT_EQ(sleepers, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(served.back(), kHolder) << "the holder went before a sleeper that was awake";
+    EXPECT_EQ(lock.Waiters(), 0u);
+}
+
+// A sleeper stopped in a signal handler until the pipe has a byte: it stands
+// for a woken thread that the kernel does not run.
+int StallPipe[2] = {-1, -1};
+std::atomic<bool> Stalled{false};
+void StallUntilReleased(int) {
+    Stalled = true;
+    char byte = 0;
+    while (read(StallPipe[0], &byte, 1) < 0) {
+    }
+}
+
+// Stops `sleeper` in StallUntilReleased; Release() lets it go on.
+class StalledThread {
+  public:
+    explicit StalledThread(std::thread& sleeper) {
+        if (pipe(StallPipe) != 0) return;
+        struct sigaction stall {};
+        stall.sa_handler = &StallUntilReleased;
+        if (sigaction(SIGUSR1, &stall, &before_) != 0) return;
+        Stalled = false;
+        pthread_kill(sleeper.native_handle(), SIGUSR1);
+        while (!Stalled) std::this_thread::sleep_for(1ms);
+        ok_ = true;
+    }
+    ~StalledThread() {
+        Release();
+        sigaction(SIGUSR1, &before_, nullptr);
+        close(StallPipe[0]);
+        close(StallPipe[1]);
+    }
+    StalledThread(const StalledThread&) = delete;
+    StalledThread& operator=(const StalledThread&) = delete;
+
+    bool Ok() const { return ok_; }
+    void Release() {
+        if (!released_ && ok_) released_ = write(StallPipe[1], "x", 1) == 1;
+    }
+
+  private:
+    struct sigaction before_ {};
+    bool ok_ = false;
+    bool released_ = false;
+};
+
+// The head sleeper, past the bound, is woken while the kernel does not run it:
+// the lock is not kept for it. Another thread keeps taking it, and after that
+// thread's unlocks the sleepers behind the stopped one are woken and served.
+// Once it runs again, the stopped one gets its turn too.
+TEST(FairLock, AWokenSleeperThatDoesNotRunKeepsNobodyOut) {
+    constexpr int kSleepers = 3;
+    FairLock lock;
+    std::atomic<int> served{0};
+    std::vector<std::thread> sleepers;
+    lock.lock();
+    for (int i = 0; i < kSleepers; ++i) {
+        sleepers.emplace_back([&] {
+            const std::lock_guard<FairLock> turn(lock);
+            ++served;
+        });
+        ASSERT_TRUE(WaitForWaiters(lock, static_cast<uint32_t>(i + 1)));
+    }
+    std::this_thread::sleep_for(3 * FairLock::kServeInTurnAfter);
+    StalledThread stalled(sleepers[0]);
+    ASSERT_TRUE(stalled.Ok());
+    lock.unlock();
+
+    std::atomic<int> otherCalls{0};
+    std::atomic<bool> stop{false};
+    std::thread other([&] {
+        while (!stop) {
+            { const std::lock_guard<FairLock> turn(lock); }
+            ++otherCalls;
+            std::this_thread::sleep_for(1ms);
+        }
+    });
+    const auto deadline = std::chrono::steady_clock::now() + 2s;
+    while ((served < kSleepers - 1 || otherCalls < 10) &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_EQ(served.load(), kSleepers - 1) << "served while the head sleeper was stopped";
+    EXPECT_GE(otherCalls.load(), 10);
+    stalled.Release();
+    for (std::thread& t : sleepers) t.join();
+    stop = true;
+    other.join();
+    EXPECT_EQ(served.load(), kSleepers);
     EXPECT_EQ(lock.Waiters(), 0u);
 }
 
@@ -307,17 +407,6 @@ void PrintTo(const ForkCase& c, std::ostream* os) {
     *os << c.Name;
 }
 
-// A sleeper stopped in a signal handler until the pipe has a byte: woken, it
-// cannot take the lock, so the lock stays free with the others still queued.
-int StallPipe[2] = {-1, -1};
-std::atomic<bool> Stalled{false};
-void StallUntilReleased(int) {
-    Stalled = true;
-    char byte = 0;
-    while (read(StallPipe[0], &byte, 1) < 0) {
-    }
-}
-
 class FairLockForkTest : public ::testing::TestWithParam<ForkCase> {};
 
 // In the child only the forking thread lives on: the queue is empty, a lock
@@ -326,10 +415,7 @@ class FairLockForkTest : public ::testing::TestWithParam<ForkCase> {};
 TEST_P(FairLockForkTest, TheChildKeepsOnlyWhatItsOwnThreadHeld) {
     const ForkHolder holder = GetParam().Holder;
     constexpr uint32_t kSleepers = 3;
-    // With a bound that never passes here, an unlock wakes the head sleeper
-    // instead of handing it the lock: it is left free, the sleeper on its way.
-    FairLock lock(holder == ForkHolder::Nobody ? std::chrono::nanoseconds(std::chrono::hours(1))
-                                               : FairLock::kServeInTurnAfter);
+    FairLock lock;
     std::promise<void> held, release;
     std::thread other;
     if (holder == ForkHolder::AnotherThread) {
@@ -348,16 +434,20 @@ TEST_P(FairLockForkTest, TheChildKeepsOnlyWhatItsOwnThreadHeld) {
         ASSERT_TRUE(WaitForWaiters(lock, i + 1));
     }
     std::this_thread::sleep_for(3 * FairLock::kServeInTurnAfter);  // past the bound
-    struct sigaction stall {}, before {};
+    std::optional<StalledThread> stalled;
     if (holder == ForkHolder::Nobody) {
-        ASSERT_EQ(pipe(StallPipe), 0);
-        stall.sa_handler = &StallUntilReleased;
-        ASSERT_EQ(sigaction(SIGUSR1, &stall, &before), 0);
-        Stalled = false;
-        pthread_kill(sleepers[0].native_handle(), SIGUSR1);  // the head
-        while (!Stalled) std::this_thread::sleep_for(1ms);
+        // The unlock keeps the lock for the head sleeper, which cannot come:
+        // the sleeper is on its way, nobody holds the lock.
+        stalled.emplace(sleepers[0]);
+        ASSERT_TRUE(stalled->Ok());
         lock.unlock();
         ASSERT_EQ(lock.Waiters(), kSleepers - 1);
+    } else if (holder == ForkHolder::ForkingThread) {
+        // The head sleeper is woken while the holder takes the lock again at
+        // once: it then waits for the lock to be handed over.
+        lock.unlock();
+        lock.lock();
+        std::this_thread::sleep_for(20ms);
     }
 
     const int child = test::ResultInForkChild([&lock, holder] {
@@ -381,7 +471,7 @@ TEST_P(FairLockForkTest, TheChildKeepsOnlyWhatItsOwnThreadHeld) {
     EXPECT_EQ(child, 0) << "1: wrong in the child; -1: the child hung";
 
     if (holder == ForkHolder::Nobody) {
-        ASSERT_EQ(write(StallPipe[1], "x", 1), 1);
+        stalled->Release();
     } else if (holder == ForkHolder::AnotherThread) {
         release.set_value();
     } else {
@@ -389,11 +479,6 @@ TEST_P(FairLockForkTest, TheChildKeepsOnlyWhatItsOwnThreadHeld) {
     }
     for (std::thread& t : sleepers) t.join();
     if (other.joinable()) other.join();
-    if (holder == ForkHolder::Nobody) {
-        sigaction(SIGUSR1, &before, nullptr);
-        close(StallPipe[0]);
-        close(StallPipe[1]);
-    }
     EXPECT_EQ(lock.Waiters(), 0u);
 }
 
