@@ -290,7 +290,8 @@ bool FairLock::TakeReservation(uint64_t expected) {
     // The reserved sleeper was on its way: it has come, unless another took
     // its place.
     const uint32_t cleared = kReserved | kWatched | (expected == ThisThread() ? kWoken : 0u);
-    const uint32_t s = state_.fetch_and(~cleared, std::memory_order_relaxed);
+    // Acquire: the hold that ended before the lock was kept is seen whole.
+    const uint32_t s = state_.fetch_and(~cleared, std::memory_order_acquire);
     if ((s & kWatched) != 0) {
         reservationEnded_.fetch_add(1, std::memory_order_release);
         FutexWakeOne(&reservationEnded_);
@@ -299,6 +300,7 @@ bool FairLock::TakeReservation(uint64_t expected) {
 }
 
 bool FairLock::TakeLapsedReservation() {
+    std::atomic_thread_fence(std::memory_order_acquire);  // the deadline set with the bit
     if (NowNs() <= reservedUntilNs_.load(std::memory_order_relaxed)) return false;
     const uint64_t reserved = reservedFor_.load(std::memory_order_relaxed);
     return reserved != 0 && TakeReservation(reserved);
@@ -314,7 +316,7 @@ bool FairLock::WatchReservation() {
     const uint32_t ended = reservationEnded_.load(std::memory_order_acquire);
     do {
         if ((s & (kReserved | kWatched)) != kReserved) return false;
-    } while (!state_.compare_exchange_weak(s, s | kWatched, std::memory_order_relaxed,
+    } while (!state_.compare_exchange_weak(s, s | kWatched, std::memory_order_acquire,
                                            std::memory_order_relaxed));
     const int64_t leftNs = reservedUntilNs_.load(std::memory_order_relaxed) - NowNs();
     if (leftNs > 0) FutexWaitFor(&reservationEnded_, ended, leftNs + 1000);
