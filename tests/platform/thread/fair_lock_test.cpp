@@ -123,9 +123,10 @@ class StalledThread {
 };
 
 // The head sleeper, past the bound, is woken while the kernel does not run it:
-// the lock is not kept for it. Another thread keeps taking it, and after that
-// thread's unlocks the sleepers behind the stopped one are woken and served.
-// Once it runs again, the stopped one gets its turn too.
+// the lock kept for it lapses. Another thread, which sleeps until the lapse,
+// then takes it and keeps taking it, and after that thread's unlocks the
+// sleepers behind the stopped one are woken and served. Once it runs again,
+// the stopped one gets its turn too.
 TEST(FairLock, AWokenSleeperThatDoesNotRunKeepsNobodyOut) {
     constexpr int kSleepers = 3;
     FairLock lock;
