@@ -71,12 +71,12 @@ constexpr int kHandOverSpins = 2 * kSpins;
 constexpr int64_t kWakeGraceNs = 30'000;
 
 // How long the lock is kept for a woken sleeper that has not come; then the
-// first caller that finds it so takes it. As long as the hold that just ended
-// took (a caller that takes over may hold it that long too, and keep the
-// sleeper out for it), but at least 1 ms: long beside a thread's usual
-// wake-up after a long sleep, short beside the kernel leaving it behind a busy
-// CPU's thread. At most 100 ms: a lock that was idle before that hold says
-// nothing of how long holds are.
+// first caller that finds it so takes it. As long as the longest hold of the
+// last 100 ms took (a caller that takes over may hold it that long too, and
+// keep the sleeper out for it), but at least 1 ms: long beside a thread's
+// usual wake-up after a long sleep, short beside the kernel leaving it behind
+// a busy CPU's thread. At most 100 ms, so that a sleeper the kernel does not
+// run keeps nobody out for long.
 constexpr int64_t kMinReservationNs = 1'000'000;
 constexpr int64_t kMaxReservationNs = 100'000'000;
 
@@ -408,13 +408,12 @@ void FairLock::UnlockContended(uint32_t s) {
         s = state_.load(std::memory_order_relaxed);
         uint32_t after = 0;
         if (now == 0) now = NowNs();
+        NoteHold(now, next->sinceNs);
         const bool reserve = now - next->sinceNs > kServeInTurnAfterNs;
         if (reserve) {
-            // While sleepers wait, each hold ends with a wake-up: the time
-            // since the last one is about the hold that just ended.
-            const int64_t hold = now - wokenAtNs_.load(std::memory_order_relaxed);
-            reservedUntilNs_.store(now + std::clamp(hold, kMinReservationNs, kMaxReservationNs),
-                                   std::memory_order_relaxed);
+            reservedUntilNs_.store(
+                now + std::clamp(longestHoldNs_, kMinReservationNs, kMaxReservationNs),
+                std::memory_order_relaxed);
             reservedFor_.store(next->thread, std::memory_order_relaxed);
         }
         do {
@@ -436,6 +435,18 @@ void FairLock::UnlockContended(uint32_t s) {
     }
     FutexWakeOne(&next->word);
     if (handOver) HandOver();
+}
+
+// While sleepers wait, each unlock wakes one (a moment after another at the
+// earliest), so the hold that just ended began about at the last wake-up or
+// when the head went to sleep, whichever came later. Keeps the longest of the
+// holds that ended in the last kMaxReservationNs.
+void FairLock::NoteHold(int64_t nowNs, int64_t headSinceNs) {
+    const int64_t hold = nowNs - std::max(wokenAtNs_.load(std::memory_order_relaxed), headSinceNs);
+    if (hold >= longestHoldNs_ || nowNs - longestHoldAtNs_ > kMaxReservationNs) {
+        longestHoldNs_ = hold;
+        longestHoldAtNs_ = nowNs;
+    }
 }
 
 // With the locked bit kept: the lock passes to the sleeper that waits for it.

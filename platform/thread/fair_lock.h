@@ -77,7 +77,8 @@ class FairLock {
     bool AwaitHandOver();
     void UnlockContended(uint32_t state);
     void HandOver();
-    Sleeper* PopHead();  // with queueMutex_ held
+    Sleeper* PopHead();           // with queueMutex_ held
+    void NoteHold(int64_t nowNs, int64_t headSinceNs);  // with queueMutex_ held
 
     // The fork handlers of every lock of the process: before the fork each
     // queue mutex is taken, so that no queue is half changed in the child.
@@ -99,6 +100,8 @@ class FairLock {
     Sleeper* tail_ = nullptr;
     std::atomic<uint32_t> queued_{0};
     std::atomic<int64_t> wokenAtNs_{0};  // when an unlock last woke a sleeper
+    int64_t longestHoldNs_ = 0;          // the longest recent hold (NoteHold)
+    int64_t longestHoldAtNs_ = 0;        // and when it ended
     // kReserved: the number of the woken sleeper's thread the lock is kept
     // for, and until when.
     std::atomic<uint64_t> reservedFor_{0};
