@@ -7,16 +7,16 @@
  * mutex does, whoever asks first, and bounds every wait: once a waiting call
  * has waited longer than 1 ms, the lock is kept for it while it wakes up:
  * calls that came after it go first only if it takes longer to wake up than
- * the call before it took (and 1 ms). (A waiting call that the lock woke
- * earlier can lose it to a call that comes in while it wakes up, and then
- * waits for that call too.) So a thread that repeats a call that waits keeps
- * another thread's call out for about one of its waits, not for as long as it
- * keeps asking. A call that waits holds the lock while it waits, and every
- * other thread's call waits with it: the client's wait for its reply
- * (SetGetByAddress_D runs server cycles until the reply is there or its
- * time-out, more than half the host time-out, has passed: a SystStat 76 on a
- * system that is down waits that long), a debug screen waiting for its key, a
- * script's or a driver's pause.
+ * the longest call of the last 100 ms took (and 1 ms). (A waiting call that
+ * the lock woke earlier can lose it to a call that comes in while it wakes
+ * up, and then waits for that call too.) So a thread that repeats a call that
+ * waits keeps another thread's call out for about one of its waits, not for
+ * as long as it keeps asking. A call that waits holds the lock while it
+ * waits, and every other thread's call waits with it: the client's wait for
+ * its reply (SetGetByAddress_D runs server cycles until the reply is there or
+ * its time-out, more than half the host time-out, has passed: a SystStat 76
+ * on a system that is down waits that long), a debug screen waiting for its
+ * key, a script's or a driver's pause.
  * A caller whose several calls belong together (the bridge's script
  * functions) holds the lock across them with LockEngine_D and UnlockEngine_D.
  * The snapshot reads ScanChan and GrupChan read the reply of the process's

@@ -13,17 +13,17 @@
 // unlock does not let go but keeps the lock for it while it wakes up, and
 // callers that come meanwhile queue behind. The kernel may leave a woken
 // thread behind a busy CPU's thread for milliseconds, so a kept lock lapses:
-// if the sleeper has not taken it within as long as the hold that ended took
-// (1 ms at least, 100 ms at most), the next caller that finds it so takes it
-// (of the callers that would go to sleep meanwhile, one sleeps only until
-// then, to see the lapse). A woken sleeper past the bound that finds the lock
+// if the sleeper has not taken it within as long as the longest hold of the
+// last 100 ms took (1 ms at least, 100 ms at most), the next caller that finds
+// it so takes it (of the callers that would go to sleep meanwhile, one sleeps
+// only until then, to see the lapse). A woken sleeper past the bound that finds the lock
 // held (its kept lock lapsed, or it was woken to compete) waits awake for the
 // next unlock, which hands the lock straight to it.
 //
 // What that guarantees: once a sleeper has waited past the bound, callers
 // that asked after it go first only while it wakes up: when it is slower to
-// wake up than the hold before took (and 1 ms), or, if an unlock woke it to
-// compete before its bound, until it is awake. Until the bound, callers that
+// wake up than the longest recent hold (and 1 ms), or, if an unlock woke it
+// to compete before its bound, until it is awake. Until the bound, callers that
 // come later may take the lock first, as with a mutex. So a thread that holds
 // the lock for long, lets go and asks again keeps a waiting caller out for
 // about one of its holds.

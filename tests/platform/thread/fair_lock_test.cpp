@@ -169,6 +169,34 @@ TEST(FairLock, AWokenSleeperThatDoesNotRunKeepsNobodyOut) {
     EXPECT_EQ(lock.Waiters(), 0u);
 }
 
+// A lock kept for a sleeper lapses only after about the longest recent hold:
+// a thread that held it for long and asks again at once does not take the
+// turn of a sleeper that is slow to wake up (here: 20 ms).
+TEST(FairLock, ALongHolderDoesNotTakeTheTurnOfASlowSleeper) {
+    FairLock lock;
+    std::vector<std::string> order;  // guarded by the lock
+    lock.lock();
+    std::thread sleeper([&] {
+        const std::lock_guard<FairLock> turn(lock);
+        order.push_back("sleeper");
+    });
+    ASSERT_TRUE(WaitForWaiters(lock, 1));
+    std::this_thread::sleep_for(200ms);  // one long hold
+    StalledThread stalled(sleeper);
+    ASSERT_TRUE(stalled.Ok());
+    lock.unlock();
+    std::thread release([&stalled] {
+        std::this_thread::sleep_for(20ms);
+        stalled.Release();
+    });
+    lock.lock();
+    order.push_back("holder");
+    lock.unlock();
+    release.join();
+    sleeper.join();
+    EXPECT_EQ(order, (std::vector<std::string>{"sleeper", "holder"}));
+}
+
 // Sixteen threads taking the lock over and over, some of them re-entering and
 // some holding it long enough to make the others sleep: no two are ever inside
 // at once, no increment is lost, and nobody is left asleep (a lost wake-up
