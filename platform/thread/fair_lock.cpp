@@ -87,19 +87,25 @@ constexpr uint32_t kHandedOver = 2;  // the lock is yours
 constexpr uint32_t kAwaiting = 3;  // awake, polling for a hand-over
 constexpr uint32_t kReservedForYou = 4;  // woken: the lock is reserved for you, take it
 
-// Sleeps while *word still holds `seen`; returns at once when it no longer
-// does, on a wake-up and on a signal.
-void FutexWait(std::atomic<uint32_t>* word, uint32_t seen) {
-    syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAIT_PRIVATE, seen, nullptr,
+// Sleeps while *word still holds `seen`, for `timeout` at most (none: no
+// limit); returns at once when it no longer does, on a wake-up and on a
+// signal.
+void FutexWait(std::atomic<uint32_t>* word, uint32_t seen, const timespec* timeout = nullptr) {
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAIT_PRIVATE, seen, timeout,
             nullptr, 0);
 }
 
-// As FutexWait, for `ns` at most.
 void FutexWaitFor(std::atomic<uint32_t>* word, uint32_t seen, int64_t ns) {
     const timespec timeout{static_cast<time_t>(ns / 1'000'000'000),
                            static_cast<long>(ns % 1'000'000'000)};
-    syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAIT_PRIVATE, seen, &timeout,
-            nullptr, 0);
+    FutexWait(word, seen, &timeout);
+}
+
+// Sleeps until the sleeper's word is no longer kAsleep; returns it.
+uint32_t SleepUntilWoken(std::atomic<uint32_t>& word) {
+    uint32_t now;
+    while ((now = word.load(std::memory_order_acquire)) == kAsleep) FutexWait(&word, kAsleep);
+    return now;
 }
 
 // Wakes the one thread sleeping on *word. The sleeper may already have seen
@@ -271,11 +277,7 @@ void FairLock::LockContended(uint64_t self) {
             queued_.fetch_add(1, std::memory_order_relaxed);
             woken = false;
         }
-        uint32_t word;
-        while ((word = me.word.load(std::memory_order_acquire)) == kAsleep) {
-            FutexWait(&me.word, kAsleep);
-        }
-        if (word == kReservedForYou && TakeReservation(self)) return;
+        if (SleepUntilWoken(me.word) == kReservedForYou && TakeReservation(self)) return;
         woken = true;
     }
 }
@@ -351,9 +353,7 @@ bool FairLock::AwaitHandOver() {
     uint32_t awaiting = kAwaiting;
     if (me.word.compare_exchange_strong(awaiting, kAsleep, std::memory_order_acquire,
                                         std::memory_order_acquire)) {
-        while (me.word.load(std::memory_order_acquire) == kAsleep) {
-            FutexWait(&me.word, kAsleep);
-        }
+        SleepUntilWoken(me.word);
     }
     return true;
 }
