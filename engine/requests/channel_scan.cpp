@@ -32,11 +32,15 @@ bool lastStepOnlyWaited = false;
 int32_t quietPasses = 0;  // port-search wraps since the scan last changed anything
 // Two wraps without a change take in at least one whole pass.
 constexpr int32_t kQuietPassesToWait = 2;
+// Ports whose SYNC frame failed in this cycle: they get no more frames and no
+// reads until the next cycle start, and count as done for the cycle's end.
+bool portOutOfCycle[2] = {};
 }  // namespace
 
 void ResetChannelScan() {
     lastStepOnlyWaited = false;
     quietPasses = 0;
+    for (bool& out : portOutOfCycle) out = false;
     ScanCursor = AddrWords{};
     ScanStartFlag = 1;
     ScanResetFlag = 1;
@@ -64,6 +68,10 @@ constexpr uint32_t kFlagEventConsole = 0x0004;
 
 bool PortReady(int32_t port) {
     return IsReady(NodeTab[0].Psts[port]);
+}
+
+bool PortInCycle(int32_t port) {
+    return PortReady(port) && !portOutOfCycle[port];
 }
 
 // A unit the scan reads: ready, with the read mode exactly periodic.
@@ -97,14 +105,30 @@ bool PortDone(int32_t port) {
     return ScanDoneMask[port].UnitMask == kAllDone;
 }
 
-bool BothPortsDone() {
-    return PortDone(0) && PortDone(1);
+// The cycle has ended when each port's channels were all measured, or the
+// port is out of the cycle, its channels left marked as not measured.
+bool CycleDone() {
+    for (int32_t port = 0; port < kScanPorts; ++port) {
+        if (!PortDone(port) && !portOutOfCycle[port]) return false;
+    }
+    return true;
+}
+
+// A SYNC frame on the port; true when it went out. A port whose frame fails
+// is out of the cycle, and the first failure's code is kept in *firstFailed.
+bool SyncOrTakeOut(int32_t port, int32_t* firstFailed) {
+    const int32_t r = SendSyncFrame(port);
+    if (r == 0) return true;
+    portOutOfCycle[port] = true;
+    if (*firstFailed == 0) *firstFailed = r;
+    return false;
 }
 
 // The cycle start: a SYNC frame on every ready port (real hardware only), and
-// every ready, periodic channel of a scanned unit marked as not measured. A
-// unit's done bit is cleared only when it has such a channel, so a unit
-// without one cannot hold the cycle open.
+// every ready, periodic channel of a scanned unit marked as not measured, also
+// on a port whose SYNC failed. A unit's done bit is cleared only when it has
+// such a channel, so a unit without one cannot hold the cycle open. Returns
+// the first failed SYNC's code.
 int32_t StartCycle() {
     CycleStartTime = platform::MonotonicMs();
     if (ScanResetFlag == 1) {
@@ -112,9 +136,10 @@ int32_t StartCycle() {
         ScanResetFlag = 0;
     }
     ScanStartFlag = 0;
+    int32_t failed = 0;
     for (int32_t port = 0; port < kScanPorts; ++port) {
-        if (HostTab.Simulate == 0 && PortReady(port)) {
-            if (int32_t r = SendSyncFrame(port)) return r;
+        portOutOfCycle[port] = false;
+        if (HostTab.Simulate == 0 && PortReady(port) && SyncOrTakeOut(port, &failed)) {
             platform::SleepMs(kSyncPauseMs);
         }
         ScanDoneRec& done = ScanDoneMask[port];
@@ -139,16 +164,17 @@ int32_t StartCycle() {
     }
     ScanCursor = AddrWords{};
     CurrAddress = AddrWords{};
-    return 0;
+    return failed;
 }
 
-// Port search: moves the cursor to a ready port of node 0; a port of 2, left
-// by the previous step, counts as not ready. Every time the search passes the
-// last port it counts a full pass. False after both ports were found not ready.
+// Port search: moves the cursor to a ready port of node 0 that is in the
+// cycle; a port of 2, left by the previous step, counts as not ready. Every
+// time the search passes the last port it counts a full pass. False after both
+// ports were found not ready.
 bool FindReadyPort() {
     for (int looked = 0;;) {
         if (ScanCursor.Pr < kScanPorts) {
-            if (PortReady(ScanCursor.Pr)) break;
+            if (PortInCycle(ScanCursor.Pr)) break;
             if (++looked == kScanPorts) return false;
         }
         if (++ScanCursor.Pr >= kScanPorts) {
@@ -172,10 +198,15 @@ void AdvanceCursor() {
     ++ScanCursor.Pr;
 }
 
-// Unit search: moves the cursor to the next scanned unit; false when it ran
-// past the last port.
+// Unit search: moves the cursor to the next scanned unit of a port in the
+// cycle; false when it ran past the last port.
 bool FindScannedUnit(int32_t* unitIndex) {
     while (ScanCursor.Pr < kScanPorts) {
+        if (portOutOfCycle[ScanCursor.Pr]) {
+            ScanCursor.Un = ScanCursor.Ch = 0;
+            ++ScanCursor.Pr;
+            continue;
+        }
         int32_t node = 0;
         if (GetUnitIndex(0, 0, ScanCursor.Pr, ScanCursor.Un, &node, unitIndex) == 0 &&
             IsScannedUnit(UnitTab[*unitIndex])) {
@@ -229,18 +260,19 @@ bool SyncRepeatDue() {
            SecondsSinceCycleStart() > kSyncRepeatAfterSeconds;
 }
 
-// A SYNC on every ready port whose units are not all done, as the cycle start
-// sends one on each ready port, then one pause for the answers.
+// A SYNC on every ready port of the cycle whose units are not all done, as
+// the cycle start sends one on each ready port, then one pause for the
+// answers. Returns the first failed SYNC's code.
 int32_t RepeatSync() {
     bool sent = false;
+    int32_t failed = 0;
     for (int32_t port = 0; port < kScanPorts; ++port) {
-        if (!PortReady(port) || PortDone(port)) continue;
-        if (int32_t r = SendSyncFrame(port)) return r;
-        sent = true;
+        if (!PortInCycle(port) || PortDone(port)) continue;
+        if (SyncOrTakeOut(port, &failed)) sent = true;
     }
     PortWrapCount = 0;
     if (sent) platform::SleepMs(kSyncRepeatPauseMs);
-    return 0;
+    return failed;
 }
 
 // Whether the steps' passes over the channels can bring a SYNC repeat nearer:
@@ -303,7 +335,7 @@ int32_t ScanChannels(uint32_t* scanDoneFlag) {
         // Whatever the back ends sent (the SYNC repeat, a remote request, an
         // SDO or NMT frame, an object write) goes through the CAN layer's count.
         bool moved = NIcanWritesMade != writesBefore || read == ReadOutcome::Marked;
-        if (BothPortsDone()) {
+        if (CycleDone()) {
             ScanStartFlag = 1;
             ScanResetFlag = 1;
             *scanDoneFlag = 1;

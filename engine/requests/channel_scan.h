@@ -3,9 +3,11 @@
 // each later call reads one marked channel through TakeDCSdata, channel-major
 // (channel c of every ready periodic unit, then c + 1, up to channel 63); a
 // cycle longer than 5 s repeats the SYNC every second pass of the port search
-// on each ready port whose units are not all done; the cycle ends when every
-// unit of both ports is done, with a scan-end notice in RespMess. Also the
-// event scan, one watch-list entry per call.
+// on each ready port whose units are not all done; a port whose SYNC fails is
+// out of the cycle (no more frames, no reads, its channels not measured); the
+// cycle ends when every unit of both ports is done or its port is out, with a
+// scan-end notice in RespMess. Also the event scan, one watch-list entry per
+// call.
 #pragma once
 
 #include <cstdint>
@@ -29,7 +31,8 @@ void ResetChannelScan();
 
 // One call of the scan. Sets *scanDoneFlag to 1 when the cycle has ended.
 // Returns 0 or an ErrorCode (recorded at CurrAddress, the scan position,
-// except a failed SYNC frame, which is returned as it is).
+// except a failed SYNC frame, which is returned as it is, once for its port
+// in a cycle).
 int32_t ScanChannels(uint32_t* scanDoneFlag);
 
 // Whether the last ScanChannels call was a step that only waited: the CAN

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
+#include <vector>
 
 #include "drivers/nican/nican_layer.h"
 #include "tavrin.h"
@@ -138,13 +140,40 @@ class VorqTwoPortScanTest : public VorqScanTest {
         for (const auto& frame : test::DriverFrames(bus)) syncs += frame.Identifier == 0x080;
         return syncs;
     }
+
+    static void SetReadings(test::CanopenIoNode& node) {
+        for (int c = 0; c < test::CanopenIoNode::kAnalogueChannels; ++c) {
+            node.SetReading(c, ReadingOf(c));
+        }
+    }
+
+    // The first SystStat 76 of a cycle, which stops at the time-out warning
+    // before the first SYNC repeat is due.
+    static void StartACycle() {
+        const uint32_t before = ScansFinished();
+        ASSERT_EQ(Request(128, 0, kNo, kNo, kNo, kNo, 76).Error, 0x10002);
+        ASSERT_EQ(ScansFinished(), before);
+    }
+
+    // SystStat 76, at most 100 requests, until `cycles` more scan cycles have
+    // ended; for each of them the requests that failed (other than with the
+    // time-out warning).
+    static std::vector<int> FailuresUntilCyclesEnd(uint32_t cycles) {
+        const uint32_t before = ScansFinished();
+        std::vector<int> failures(cycles);
+        for (int request = 0; request < 100 && ScansFinished() - before < cycles; ++request) {
+            const uint32_t cycle = ScansFinished() - before;
+            Reply r = Request(128, 0, kNo, kNo, kNo, kNo, 76);
+            if (r.Error != 0 && r.Error != 0x10002) ++failures[cycle];
+        }
+        EXPECT_EQ(ScansFinished() - before, cycles);
+        return failures;
+    }
 };
 
 TEST_F(VorqTwoPortScanTest, ACycleEndsWithEveryPeriodicChannelOfBothPortsMeasured) {
     test::EmulatedCanopenNode port1Node(kPort1Bus, kPort1Node);
-    for (int c = 0; c < test::CanopenIoNode::kAnalogueChannels; ++c) {
-        port1Node.SetReading(c, ReadingOf(c));
-    }
+    SetReadings(port1Node);
     ASSERT_EQ(Request(128, 0, kNo, kNo, kNo, kNo, 8).Error, 0);  // SystStat 8
     ASSERT_EQ(port1Node.State(), test::CanopenIoNode::NmtState::Operational);
     nican::ClearJournal();
@@ -167,6 +196,56 @@ TEST_F(VorqTwoPortScanTest, ACycleEndsWithEveryPeriodicChannelOfBothPortsMeasure
     EXPECT_EQ(port1Node.SyncCount(), 64);
     EXPECT_EQ(SyncFramesOn(kPort1Bus), 64);
 }
+
+// One write fault on CAN1's SYNC alone, at the cycle's first repeat: port 1
+// is out of that cycle, and bus 0 sees only the SYNC frames its channels need.
+TEST_F(VorqTwoPortScanTest, AFailedSyncOnPort1CostsBus0NoFrame) {
+    test::EmulatedCanopenNode port1Node(kPort1Bus, kPort1Node);
+    SetReadings(port1Node);
+    ASSERT_EQ(Request(128, 0, kNo, kNo, kNo, kNo, 8).Error, 0);  // SystStat 8
+    nican::ClearJournal();
+    StartACycle();
+    nican::InjectFault(
+        test::FaultOn(nican::EntryPoint::Write, nican::kStatusNoAcknowledge, PortTab[1].Handle));
+    EXPECT_EQ(FailuresUntilCyclesEnd(1), std::vector<int>{1});
+    EXPECT_EQ(SyncFramesOn(test::kBus), kPort0Periodic);
+}
+
+// The node of port 1 unplugged, in the middle of a cycle or between two:
+// nothing acknowledges frames on bus 1, so its SYNC fails. From then on port 1
+// is out of each cycle, with one failed request a cycle, while every periodic
+// channel of port 0 is measured; port 1's channels are left not measured.
+class VorqPort1UnpluggedTest : public VorqTwoPortScanTest,
+                               public testing::WithParamInterface<bool> {};
+
+TEST_P(VorqPort1UnpluggedTest, Port0IsStillScanned) {
+    const bool midCycle = GetParam();
+    std::optional<test::EmulatedCanopenNode> port1Node(std::in_place, kPort1Bus, kPort1Node);
+    SetReadings(*port1Node);
+    ASSERT_EQ(Request(128, 0, kNo, kNo, kNo, kNo, 8).Error, 0);  // SystStat 8
+    if (midCycle) {
+        StartACycle();
+    } else {
+        ScanOnce();
+    }
+    port1Node.reset();
+
+    EXPECT_EQ(FailuresUntilCyclesEnd(2), (std::vector<int>{1, 1}));
+    ASSERT_EQ(Request(144, kAll, kAll, kAll, kAll, kAll, 0).Error, 0);  // ReadAll
+    for (int c = 0; c < 64; ++c) {
+        if (c < kPort0Periodic) {
+            Reply r = Request(164, 0, 0, 0, kVorqUnit, c, 0);  // ScanChan
+            EXPECT_NEAR(r.Value, ReadingOf(c) * kFullScale / 65536, 0.01) << "port 0 channel " << c;
+            EXPECT_EQ(r.Status & 0x03, ClassOf(c)) << "port 0 channel " << c;
+        }
+        EXPECT_EQ(Request(164, 0, 0, 1, 0, c, 0).Status & 0x03, 3u) << "port 1 channel " << c;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(WhenUnplugged, VorqPort1UnpluggedTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "MidCycle" : "BetweenCycles";
+                         });
 
 }  // namespace
 }  // namespace tavrin

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -225,6 +226,11 @@ class ChannelScanOnTheBus : public ChannelScan {
         ScannedUnit(0, 0, {0, 1, 2});
     }
     const nican::CanFrame kSync = test::DataFrame(0x080, {});
+
+    static std::string TrunvalexRead(int p, int u, int c) {
+        return "Trunvalex.TakeData(0,0," + std::to_string(p) + "," + std::to_string(u) + "," +
+               std::to_string(c) + ")";
+    }
 };
 
 TEST_F(ChannelScanOnTheBus, TheCycleStartsWithASyncFrameOnEveryReadyPort) {
@@ -265,6 +271,103 @@ TEST_F(ChannelScanOnTheBus, ALongCycleRepeatsTheSyncEverySecondPassOfThePortSear
     EXPECT_EQ(platform::ManualSleptMs() - slept, 30);
     ASSERT_EQ(Scan(), 0);  // the count starts again
     EXPECT_EQ(test::DriverFrames(0).size(), 1u);
+}
+
+// Nothing on a bus acknowledges, so a SYNC frame on its port fails. That port
+// is out of the cycle: its channels are marked not measured all the same and
+// never read, the other port's cycle goes on, and the next cycle start tries
+// every ready port again.
+TEST_F(ChannelScanOnTheBus, APortWhoseStartSyncFailsIsOutOfTheCycle) {
+    ScannedUnit(1, 3, {0, 1});
+    const std::vector<std::string> port0Reads = {TrunvalexRead(0, 0, 0), TrunvalexRead(0, 0, 1),
+                                                 TrunvalexRead(0, 0, 2)};
+    const std::vector<std::string> port1Reads = {TrunvalexRead(1, 3, 0), TrunvalexRead(1, 3, 1)};
+    std::vector<std::string> bothReads = port0Reads;
+    bothReads.insert(bothReads.end(), port1Reads.begin(), port1Reads.end());
+    struct Case {
+        const char* Name;
+        bool Acknowledged[2];  // by bus
+        std::vector<std::string> Reads;
+    };
+    const Case cases[] = {
+        {"bus 1 silent", {true, false}, port0Reads},
+        {"bus 0 silent", {false, true}, port1Reads},
+        {"both silent", {false, false}, {}},
+    };
+    const struct { int Port, Unit, Chans; } units[] = {{0, 0, 3}, {1, 3, 2}};
+    // The channels of the ports named are marked not measured.
+    const auto expectNotMeasured = [&](bool port0, bool port1) {
+        for (const auto& u : units) {
+            for (int ch = 0; ch < u.Chans && (u.Port == 0 ? port0 : port1); ++ch) {
+                EXPECT_EQ(Csts(0, u.Port, u.Unit, ch) & kClassMask, kClassFault)
+                    << "port " << u.Port << " channel " << ch;
+            }
+        }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::optional<test::EmulatedDevice> devices[2];
+        for (int bus = 0; bus < 2; ++bus) {
+            if (c.Acknowledged[bus]) devices[bus].emplace(bus);
+        }
+        for (const auto& u : units) {
+            for (int ch = 0; ch < u.Chans; ++ch) Csts(0, u.Port, u.Unit, ch) = kReadyPeriodic;
+        }
+        ClearCalls();
+        ASSERT_EQ(ScanStartFlag, 1);
+        EXPECT_NE(Scan(), 0);
+        EXPECT_EQ(ErrorRecord.LastErrorCode, 0u) << "unrecorded";
+        expectNotMeasured(true, true);
+        RunToCycleEnd();
+        EXPECT_EQ(Calls(), c.Reads);
+        expectNotMeasured(!c.Acknowledged[0], !c.Acknowledged[1]);
+        for (int bus = 0; bus < 2; ++bus) {
+            if (!devices[bus]) devices[bus].emplace(bus);
+        }
+        nican::ClearJournal();
+        ClearCalls();
+        ASSERT_EQ(Scan(), 0);  // the next cycle start
+        for (int bus = 0; bus < 2; ++bus) {
+            EXPECT_TRUE(test::FramesAre(test::DriverFrames(bus), {kSync})) << "bus " << bus;
+        }
+        RunToCycleEnd();
+        EXPECT_EQ(Calls(), bothReads);
+    }
+}
+
+// A SYNC repeat that fails on port 1 is returned once, unrecorded; port 0 had
+// its repeat all the same. Port 1 gets no more frames in the cycle, though the
+// repeat is due at every step from then on, and none of its channels is read.
+TEST_F(ChannelScanOnTheBus, APortWhoseRepeatedSyncFailsGetsNoMoreFramesInTheCycle) {
+    ScannedUnit(1, 3, {0});
+    test::EmulatedDevice bus0(0);
+    std::optional<test::EmulatedDevice> bus1(std::in_place, 1);
+    ASSERT_EQ(Scan(), 0);
+    ASSERT_EQ(Scan(), 0);
+    ASSERT_EQ(Calls(), std::vector<std::string>{TrunvalexRead(0, 0, 0)});
+    bus1.reset();
+    nican::ClearJournal();
+    CycleStartTime = platform::MonotonicMs() - 6000;
+    PortWrapCount = 2;
+    const int64_t slept = platform::ManualSleptMs();
+    EXPECT_NE(Scan(), 0);
+    EXPECT_EQ(ErrorRecord.LastErrorCode, 0u) << "unrecorded";
+    EXPECT_TRUE(test::FramesAre(test::DriverFrames(0), {kSync}));
+    EXPECT_EQ(PortWrapCount, 0);
+    EXPECT_EQ(platform::ManualSleptMs() - slept, 30);
+
+    bus1.emplace(1);  // acknowledged again: still out of this cycle
+    nican::ClearJournal();
+    int steps = 0;
+    for (flag_ = 0; flag_ == 0 && steps < 1000; ++steps) {
+        PortWrapCount = 2;
+        ASSERT_EQ(Scan(), 0) << steps;
+    }
+    EXPECT_EQ(flag_, 1u);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{TrunvalexRead(0, 0, 0), TrunvalexRead(0, 0, 1),
+                                                 TrunvalexRead(0, 0, 2)}));
+    EXPECT_TRUE(test::DriverFrames(1).empty());
+    EXPECT_EQ(Csts(0, 1, 3, 0) & kClassMask, kClassFault);
 }
 
 // The Trunvalex read's remote request, as the module's back end sends it.
