@@ -72,11 +72,13 @@ TAVRIN_EXPORT int32_t GetErrorStrings_D(uint32_t code, int32_t num, int32_t mode
  * packed address (the one GetErrorStrings_D prints), and the numbers of errors
  * and of warnings recorded since the library was loaded. Every failure of an
  * operation is recorded, also those a script line does not return; a repeat
- * of the last failure at the same address is not recorded again. A host that
- * reads it before and after a call sees whether the call recorded a failure.
- * Null pointers are skipped. Returns 0. */
+ * of the last failure at the same address is not recorded again, so it leaves
+ * these four as they were. `reports` counts every failure reported to the
+ * record, repeats included (modulo 2^32): a host that reads it before and
+ * after a call sees whether the call reported a failure, a repeat too. Null
+ * pointers are skipped. Returns 0. */
 TAVRIN_EXPORT int32_t GetErrorRecord_D(uint32_t* lastCode, uint32_t* lastAddr, int32_t* errors,
-                                       int32_t* warnings);
+                                       int32_t* warnings, uint32_t* reports);
 
 /* Texts of the last delivered event: mode 1 the line with the event number `a`,
  * the scan number `b` and the event's address, mode 2 its data and status.

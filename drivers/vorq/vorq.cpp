@@ -119,16 +119,32 @@ void ClearImage(int32_t unit) {
 enum class SdoAnswerKind { None, Abort, Answer };
 struct SdoAnswer {
     SdoAnswerKind Kind = SdoAnswerKind::None;
+    int Entry = -1;         // the set-up entry an abort names
     uint8_t Value[2] = {};  // an upload answer's first value bytes
 };
 
-// Reads the node's answer to one SDO request: up to 100 reads 1 ms apart, until
-// a new frame for the entry's index and sub-index that is an abort, or the
-// answer of the request's kind (`answer`: the upload or the download answer)
-// holding `valueBytes` value bytes. An answer must hold its command, index and
-// sub-index: a node may leave off the bytes past those it carries, but a frame
-// without them is no answer.
-SdoAnswer ReadSdoAnswer(int32_t unit, const SetupEntry& entry, uint8_t answer, int32_t valueBytes) {
+// The set-up entry among kSetup[first..last] whose index and sub-index an SDO
+// answer of `length` bytes names, or -1. An answer must hold its command, index
+// and sub-index: a node may leave off the bytes past those it carries, but a
+// frame without them names nothing.
+int EntryNamed(const uint8_t* data, int32_t length, int first, int last) {
+    if (length < kSdoAnswerValueByte) return -1;
+    for (int k = first; k <= last; ++k) {
+        const SetupEntry& e = kSetup[k];
+        if (data[1] == (e.Index & 0xFF) && data[2] == (e.Index >> 8) && data[3] == e.Sub) {
+            return k;
+        }
+    }
+    return -1;
+}
+
+// Reads the node's answer to the SDO request of set-up entry `entry`: up to 100
+// reads 1 ms apart, until a new frame that is an abort naming one of the
+// entries `abortsFrom` to `entry`, or the answer of the request's kind
+// (`answer`: the upload or the download answer) for the entry, holding
+// `valueBytes` value bytes.
+SdoAnswer ReadSdoAnswer(int32_t unit, int entry, uint8_t answer, int32_t valueBytes,
+                        int abortsFrom) {
     const uint32_t object = ObjectOf(unit, kSdoAnswers);
     const int32_t valueEnd = kSdoAnswerValueByte + valueBytes;
     for (int n = 0; n < kSdoAnswerReads; ++n) {
@@ -137,14 +153,11 @@ SdoAnswer ReadSdoAnswer(int32_t unit, const SetupEntry& entry, uint8_t answer, i
         std::snprintf(NIcanLastOp, sizeof NIcanLastOp, "%s", kSdoAnswerLabel);
         const uint8_t* data = record + 8;
         const int32_t length = NIcanLastStatus == 0 ? NIcanLastReadLength(object) : 0;
-        const bool forEntry = length >= kSdoAnswerValueByte && data[1] == (entry.Index & 0xFF) &&
-                              data[2] == (entry.Index >> 8) && data[3] == entry.Sub;
-        if (forEntry) {
-            if (data[0] == kSdoAbort) return SdoAnswer{SdoAnswerKind::Abort};
-            if ((data[0] & kSdoCommandMask) == answer && length >= valueEnd) {
-                const uint8_t* value = data + kSdoAnswerValueByte;
-                return SdoAnswer{SdoAnswerKind::Answer, {value[0], value[1]}};
-            }
+        const int named = EntryNamed(data, length, abortsFrom, entry);
+        if (named >= 0 && data[0] == kSdoAbort) return SdoAnswer{SdoAnswerKind::Abort, named};
+        if (named == entry && (data[0] & kSdoCommandMask) == answer && length >= valueEnd) {
+            const uint8_t* value = data + kSdoAnswerValueByte;
+            return SdoAnswer{SdoAnswerKind::Answer, entry, {value[0], value[1]}};
         }
         SleepMs(kSdoAnswerPauseMs);
     }
@@ -152,10 +165,11 @@ SdoAnswer ReadSdoAnswer(int32_t unit, const SetupEntry& entry, uint8_t answer, i
 }
 
 // Reset, objects, the six SDO writes and the start, each step followed by its
-// pause. A write that the node refuses (its abort answer, read after the
-// pause) fails the start as a write the driver refused does: with the step's
-// code, nothing more sent, the node left unstarted. A node that does not
-// answer is started all the same.
+// pause. After each write's pause the node's answer is read. An abort that
+// names a write of this start, the one waited for or an earlier one whose
+// answer came late, fails the start as a write the driver refused does: with
+// the refused write's code, nothing more sent, the node left unstarted. A node
+// that does not answer is started all the same.
 int StartNode(int32_t port, int32_t unit) {
     const UnitRec& rec = UnitTab[unit];
     const int32_t values[kSetupEntries] = {
@@ -171,9 +185,8 @@ int StartNode(int32_t port, int32_t unit) {
             return StepFailure(i, e.Base);
         }
         SleepMs(kSdoPauseMs);
-        if (ReadSdoAnswer(unit, e, kSdoDownloadAnswer, 0).Kind == SdoAnswerKind::Abort) {
-            return static_cast<int>(e.Base);
-        }
+        const SdoAnswer answer = ReadSdoAnswer(unit, k, kSdoDownloadAnswer, 0, 0);
+        if (answer.Kind == SdoAnswerKind::Abort) return static_cast<int>(kSetup[answer.Entry].Base);
     }
     if (int i = CanNMTserv(port, unit, kNmtStart); i > 0) return StepFailure(i, kVorqNmtBase);
     SleepMs(kNmtPauseMs);
@@ -359,7 +372,7 @@ int VorqAdcSetupRd(int32_t hs, int32_t nd, int32_t pr, int32_t un, VorqSetup* se
         result = CanSdoServ(port, unit, kSdoUploadRequest, e.Index, e.Sub, 0);
         if (result > 0) return StepFailure(result, e.Base);
         const bool wholeWord = e.Command == kSdoDownloadTwoBytes;
-        const SdoAnswer answer = ReadSdoAnswer(unit, e, kSdoUploadAnswer, wholeWord ? 2 : 1);
+        const SdoAnswer answer = ReadSdoAnswer(unit, k, kSdoUploadAnswer, wholeWord ? 2 : 1, k);
         if (answer.Kind == SdoAnswerKind::Answer) {
             const uint8_t* value = answer.Value;
             *outs[k] = wholeWord ? (value[0] + 256 * value[1]) / 1024 : value[0];

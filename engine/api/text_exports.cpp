@@ -12,14 +12,15 @@ int32_t GetErrorStrings_D(uint32_t code, int32_t num, int32_t mode, char* text) 
     return tavrin::GetErrorStrings(code, num, mode, text, TAVRIN_TEXT_BUFFER_BYTES);
 }
 
-int32_t GetErrorRecord_D(uint32_t* lastCode, uint32_t* lastAddr, int32_t* errors,
-                         int32_t* warnings) {
+int32_t GetErrorRecord_D(uint32_t* lastCode, uint32_t* lastAddr, int32_t* errors, int32_t* warnings,
+                         uint32_t* reports) {
     const tavrin::ExportCall call;
     const tavrin::ErrorRecordRec& record = tavrin::ErrorRecord;
     if (lastCode != nullptr) *lastCode = record.LastErrorCode;
     if (lastAddr != nullptr) *lastAddr = record.LastErrorAddr;
     if (errors != nullptr) *errors = record.ErrorCount;
     if (warnings != nullptr) *warnings = record.WarningCount;
+    if (reports != nullptr) *reports = tavrin::ErrorReportCount();
     return 0;
 }
 

@@ -6,8 +6,17 @@ namespace tavrin {
 
 ErrorRecordRec ErrorRecord;
 
+namespace {
+uint32_t reportCount = 0;  // ErrorReportCount
+}  // namespace
+
 void ResetErrorRecord() {
     ErrorRecord = ErrorRecordRec{};
+    reportCount = 0;
+}
+
+uint32_t ErrorReportCount() {
+    return reportCount;
 }
 
 namespace {
@@ -60,6 +69,7 @@ AddrWords UnpackErrorAddr(uint32_t packed) {
 
 void SetDCSerror(ErrorCode code, int32_t hs, int32_t nd, int32_t pr, int32_t un, int32_t ch) {
     ErrorRecordRec& r = ErrorRecord;
+    ++reportCount;
     if (code == r.PrevErrorCode && SameLevel(hs, r.PrevErrHs) && SameLevel(nd, r.PrevErrNd) &&
         SameLevel(pr, r.PrevErrPr) && SameLevel(un, r.PrevErrUn) && SameLevel(ch, r.PrevErrCh)) {
         return;

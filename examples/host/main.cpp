@@ -8,7 +8,7 @@
 // Scri_Ini.txt and Scri_Off.txt always run; Scri_Run.txt, the scan and the
 // channel table only when the system came up.
 // Exit status: 0 when the system came up (failed script lines, refused or with
-// an operation that recorded an error, and a failed scan are shown and
+// an operation that failed, and a failed scan are shown and
 // counted, they do not change it); 1 when the configuration
 // did not load or the system did not come up (the error, its text and the file
 // it concerns are shown, the run script, the scan and the channel table are
@@ -97,22 +97,20 @@ std::string Printable(const char* text) {
     return s;
 }
 
-// What the engine has recorded so far. A script line's operation records its
-// failure without returning it, so a line failed when the record changed.
-struct ErrorRecord {
-    uint32_t LastCode = 0, LastAddr = 0;
-    int32_t Errors = 0, Warnings = 0;
+// The count of the failures reported to the engine's error record, and the
+// last code recorded. A script line's operation records its failure without
+// returning it, so a line failed when the count changed; the record itself
+// stays as it was for a repeat of the failure before, whose code is still the
+// last one.
+struct ErrorReports {
+    uint32_t Count = 0;
+    uint32_t LastCode = 0;
 };
 
-bool operator==(const ErrorRecord& a, const ErrorRecord& b) {
-    return a.LastCode == b.LastCode && a.LastAddr == b.LastAddr && a.Errors == b.Errors &&
-           a.Warnings == b.Warnings;
-}
-
-ErrorRecord ReadErrorRecord() {
-    ErrorRecord record;
-    GetErrorRecord_D(&record.LastCode, &record.LastAddr, &record.Errors, &record.Warnings);
-    return record;
+ErrorReports ReadErrorReports() {
+    ErrorReports reports;
+    GetErrorRecord_D(&reports.LastCode, nullptr, nullptr, nullptr, &reports.Count);
+    return reports;
 }
 
 constexpr int32_t kScriptCannotOpen = 0xa6001;  // open or close of the script failed
@@ -123,8 +121,8 @@ constexpr int kScriptMaxLines = 1000;
 // SCADA script calls it periodically. The engine keeps a script open until its
 // end line, so a refused line does not end the run: the next call goes on with
 // the next line. A line failed when the engine refused it (the call's result)
-// or when its operation recorded a failure. Every row is labelled with the
-// script it came from. Returns the number of failed lines.
+// or when its operation reported a failure to the error record, a repeat of
+// the one before included. Every row is labelled with the script it came from. Returns the number of failed lines.
 int RunScript(const char* path, int* errorNumber) {
     std::printf("\n== %s\n", path);
     std::vector<std::string> lines = ScriptLines(path);
@@ -145,7 +143,7 @@ int RunScript(const char* path, int* errorNumber) {
         char out[kTextBytes] = {};
         int32_t line = -1;
         FlushOutput();
-        const ErrorRecord before = ReadErrorRecord();
+        const ErrorReports before = ReadErrorReports();
         int32_t r = MakeNextControl_D(const_cast<char*>(path), out, &line);
         if (r == kScriptCannotOpen) {
             std::printf("  %s: cannot open or close the script (error %xh)\n", path,
@@ -164,8 +162,8 @@ int RunScript(const char* path, int* errorNumber) {
             return failed;
         } else if (line != last) {
             last = line;
-            const ErrorRecord after = ReadErrorRecord();
-            if (after == before) {
+            const ErrorReports after = ReadErrorReports();
+            if (after.Count == before.Count) {
                 row(line, "ok");
             } else {
                 failedRow(line, after.LastCode);

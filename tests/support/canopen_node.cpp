@@ -99,6 +99,9 @@ nican::CanFrame CanopenIoNode::SdoAbort(uint16_t index, uint8_t sub, uint32_t co
 
 void CanopenIoNode::Respond(const nican::CanFrame& frame, std::vector<nican::CanFrame>& answers) {
     if (silent_) return;
+    // SDO answers held back go out now, before the answers to this frame.
+    answers.insert(answers.end(), heldSdo_.begin(), heldSdo_.end());
+    heldSdo_.clear();
     const uint32_t id = frame.Identifier;
     if (id == kNmtId) {
         if (!frame.Remote) Nmt(frame, answers);
@@ -106,7 +109,7 @@ void CanopenIoNode::Respond(const nican::CanFrame& frame, std::vector<nican::Can
     }
     if (state_ == NmtState::Stopped) return;
     if (id == kSdoClient + id_) {
-        if (!frame.Remote) Sdo(frame, answers);
+        if (!frame.Remote) Sdo(frame, lateSdo_ ? heldSdo_ : answers);
         return;
     }
     if (state_ != NmtState::Operational) return;

@@ -32,8 +32,10 @@
 // frames, as any node on the bus does), StaleData (sends no PDOs, so the
 // driver's objects keep their old frames; NMT and SDO still work),
 // DropSyncAnswers (the answers to the next n SYNCs are lost, the rotation goes
-// on), AbortSdo (every transfer of one entry aborted) and RefuseValue (a
-// download of one value to one entry aborted with 0x06090030).
+// on), AbortSdo (every transfer of one entry aborted), RefuseValue (a
+// download of one value to one entry aborted with 0x06090030) and
+// LateSdoAnswers (each SDO answer, abort or not, held back and sent with the
+// answers to the next frame the node sees).
 #pragma once
 
 #include <array>
@@ -91,6 +93,7 @@ class CanopenIoNode {
     void DropSyncAnswers(int count = 1) { dropSyncs_ = count; }
     void AbortSdo(uint16_t index, uint8_t sub, uint32_t abortCode = kAbortGeneral);
     void RefuseValue(uint16_t index, uint8_t sub, uint32_t value);
+    void SetLateSdoAnswers(bool late) { lateSdo_ = late; }
 
   private:
     struct Entry {
@@ -135,6 +138,8 @@ class CanopenIoNode {
     bool silent_ = false;
     bool stale_ = false;
     int dropSyncs_ = 0;
+    bool lateSdo_ = false;
+    std::vector<nican::CanFrame> heldSdo_;  // SDO answers held back for the next frame
 };
 
 // Gives nodes their readings from a readings file (the example systems'

@@ -619,9 +619,11 @@ TEST_F(VorqTest, SetUpReadBackTakesShortAnswersThatHoldTheValue) {
 }
 
 // The set-up reads the node's answer to each write after the write's pause. A
-// write the node refuses (its abort answer) ends the start there with that
-// write's base code: no further frame, the node not started and keeping its own
-// value, the unit configured. A node that gives no answer is started as before.
+// write the node refuses (its abort answer) ends the start with that write's
+// base code, also when the abort comes late, while the start waits for a later
+// write's answer: no further frame, the node not started and keeping its own
+// values from the refused write on, the unit configured. A node that gives no
+// answer is started as before.
 TEST_F(VorqTest, ASetUpWriteTheNodeRefusesFailsTheStart) {
     ASSERT_EQ(InitDCSnode(0, 0, 0), 0);
     struct Case {
@@ -629,13 +631,20 @@ TEST_F(VorqTest, ASetUpWriteTheNodeRefusesFailsTheStart) {
         void (*node)(Node&);
         uint32_t code;
         size_t framesSent;  // of the start-up frames, in their order
+        int32_t rateKept;   // the node's rate code afterwards
     };
     const Case cases[] = {
         {"0x1801 sub 2 aborted", [](Node& n) { n.AbortSdo(0x1801, 2, Node::kAbortGeneral); },
-         0x41a301, 2},
+         0x41a301, 2, 0},
         {"0x2100 sub 2 refused", [](Node& n) { n.RefuseValue(0x2100, 2, 2); },  // TimeoutSec 5
-         0x41a605, 5},
-        {"no answer at all", [](Node& n) { n.SetSilent(true); }, 0, 8},
+         0x41a605, 5, 0},
+        {"0x2100 sub 3 refused, every answer with the driver's next frame",
+         [](Node& n) {
+             n.SetLateSdoAnswers(true);
+             n.RefuseValue(0x2100, 3, 4);  // FullScale 5000
+         },
+         0x41a609, 7, 2},
+        {"no answer at all", [](Node& n) { n.SetSilent(true); }, 0, 8, 0},
     };
     const std::vector<nican::CanFrame> all = StartUpFrames(2, 4);
     for (const Case& c : cases) {
@@ -657,10 +666,11 @@ TEST_F(VorqTest, ASetUpWriteTheNodeRefusesFailsTheStart) {
         EXPECT_EQ(ErrorRecord.LastErrorCode, c.code) << c.what;
         EXPECT_EQ(StateOf(Unit().Usts), kStateConfigured) << c.what;
         EXPECT_EQ(node_->State(), Node::NmtState::PreOperational) << c.what;
-        // The rate code was refused or never written: the node keeps its default.
+        // The range code was refused or never written: the node keeps its default.
+        node_->SetLateSdoAnswers(false);
         VorqSetup setup;
         EXPECT_EQ(VorqAdcSetupRd(0, 0, 0, kVorqUnit, &setup), 0) << c.what;
-        EXPECT_EQ(setup.RateCode, 0) << c.what;
+        EXPECT_EQ(setup.RateCode, c.rateKept) << c.what;
         EXPECT_EQ(setup.RangeCode, 0) << c.what;
     }
 }

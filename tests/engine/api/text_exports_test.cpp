@@ -49,22 +49,24 @@ TEST_F(TextExports, EventTexts) {
 }
 
 TEST_F(TextExports, ErrorRecordAsRecorded) {
-    uint32_t code = 1, addr = 1;
+    uint32_t code = 1, addr = 1, reports = 1;
     int32_t errors = -1, warnings = -1;
-    EXPECT_EQ(GetErrorRecord_D(&code, &addr, &errors, &warnings), 0);
+    EXPECT_EQ(GetErrorRecord_D(&code, &addr, &errors, &warnings, &reports), 0);
     EXPECT_EQ(code, 0u);
     EXPECT_EQ(addr, 0u);
     EXPECT_EQ(errors, 0);
     EXPECT_EQ(warnings, 0);
+    EXPECT_EQ(reports, 0u);
     SetDCSerror(0x19001, 0, 0, 0, 3, 99);
     SetDCSerror(0x10002, 0, 0, 1, 4, 5);
-    SetDCSerror(0x10002, 0, 0, 1, 4, 5);  // a repeat: not recorded again
-    EXPECT_EQ(GetErrorRecord_D(&code, &addr, &errors, &warnings), 0);
+    SetDCSerror(0x10002, 0, 0, 1, 4, 5);  // a repeat: not recorded again, but reported
+    EXPECT_EQ(GetErrorRecord_D(&code, &addr, &errors, &warnings, &reports), 0);
     EXPECT_EQ(code, 0x10002u);
     EXPECT_EQ(addr, 1u << 14 | 4u << 8 | 5u);
     EXPECT_EQ(errors, 1);
     EXPECT_EQ(warnings, 1);
-    EXPECT_EQ(GetErrorRecord_D(nullptr, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(reports, 3u);
+    EXPECT_EQ(GetErrorRecord_D(nullptr, nullptr, nullptr, nullptr, nullptr), 0);
 }
 
 TEST_F(TextExports, NoBufferIsRefusedWithoutACrash) {

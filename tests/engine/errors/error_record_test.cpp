@@ -35,6 +35,16 @@ TEST_F(SetDCSerrorTest, RepeatAtTheSameStoredLevelsIsIgnored) {
     EXPECT_EQ(ErrorRecord.ErrorCount, 2);
 }
 
+// The report count sees the repeats the record ignores; the reset clears it.
+TEST_F(SetDCSerrorTest, EveryReportIsCountedRepeatsIncluded) {
+    SetDCSerror(0x19001, 0, 0, 0, 3, 99);
+    SetDCSerror(0x19001, 0, 0, 0, 3, 99);
+    EXPECT_EQ(ErrorRecord.ErrorCount, 1);
+    EXPECT_EQ(ErrorReportCount(), 2u);
+    ResetErrorRecord();
+    EXPECT_EQ(ErrorReportCount(), 0u);
+}
+
 TEST_F(SetDCSerrorTest, OutOfRangeLevelsAreStoredAsMarkersAndRecordedAgain) {
     SetDCSerror(0x18e01, 0, 0, 0, 20, 0);
     SetDCSerror(0x18e01, 0, 0, 0, 20, 0);  // stored as 39, so 20 is no repeat
