@@ -427,12 +427,13 @@ TEST_F(ScreenExports, CtrlZGivesTheTerminalBackAndFgTheScreen) {
 }
 
 // With a UTF-8 locale a character's bytes are one key: its Latin-1 code, or
-// 256 for one without; nothing is left over for the next reader.
+// 256 for one without and for a broken sequence (an overlong '/'); nothing is
+// left over for the next reader.
 TEST_F(ScreenExports, AUtf8CharacterIsOneKey) {
     const struct {
         const char* Bytes;  // as tmux send-keys -H takes them
         const char* Result;
-    } cases[] = {{"c3 a9", "233"}, {"e2 82 ac", "256"}};
+    } cases[] = {{"c3 a9", "233"}, {"e2 82 ac", "256"}, {"c0 af", "256"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Bytes);
         Start(std::string("LANG=C.UTF-8 LC_CTYPE= LC_ALL= ") + bin_ + "console_text_probe 4 4 key");
