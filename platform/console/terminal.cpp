@@ -429,34 +429,35 @@ void SkipSequence(bool csi) {
     }
 }
 
-// Continuation bytes a UTF-8 lead byte announces; 0 for a byte that leads no
-// character (ASCII, a continuation byte, 0xC0, 0xC1, 0xF5-0xFF).
+// Continuation bytes that a byte of the form of a UTF-8 lead byte announces;
+// 0 for a byte of no such form (ASCII, a continuation byte, 0xF8-0xFF). The
+// sequences of 0xC0, 0xC1 and 0xF5-0xF7 are overlong or past U+10FFFF: no
+// character, but read whole all the same.
 int Utf8Continuations(int byte) {
-    if (byte >= 0xC2 && byte <= 0xDF) return 1;
-    if (byte >= 0xE0 && byte <= 0xEF) return 2;
-    if (byte >= 0xF0 && byte <= 0xF4) return 3;
+    if ((byte & 0xE0) == 0xC0) return 1;
+    if ((byte & 0xF0) == 0xE0) return 2;
+    if ((byte & 0xF8) == 0xF0) return 3;
     return 0;
 }
 
-// The key of a UTF-8 character whose first byte is `lead`, its further bytes
-// each within the sequence wait: its Latin-1 code where it has one, else
-// kConsoleKeyNoChar. A byte that leads no character, or that nothing
-// belonging follows, is a key of its own, as from a Latin-1 terminal; a
-// character broken off after its first continuation byte is a key without a
-// character. A byte that cannot belong is the next key.
+// The key of the UTF-8 sequence whose first byte is `lead` (0x80 or above),
+// its further bytes each within the sequence wait: the character's Latin-1
+// code where it has one, else kConsoleKeyNoChar. Bytes that make no character
+// are one key without a character too: a byte that leads none, or a sequence
+// that is overlong, a surrogate, past U+10FFFF, or broken off by the wait or by
+// a byte that cannot belong, which is then the next key.
 int ReadUtf8Key(int lead) {
     const int count = Utf8Continuations(lead);
-    if (count == 0) return lead;
+    if (count == 0) return kConsoleKeyNoChar;
     uint32_t code = static_cast<uint32_t>(lead) & (0x3Fu >> count);
     for (int i = 0; i < count; ++i) {
         const int byte = FollowingByte();
         if (byte < 0x80 || byte > 0xBF) {
             if (byte >= 0) Term.Pending = byte;
-            return i == 0 ? lead : kConsoleKeyNoChar;
+            return kConsoleKeyNoChar;
         }
         code = code << 6 | (static_cast<uint32_t>(byte) & 0x3F);
     }
-    // Overlong forms, surrogates and code points past U+10FFFF are no character.
     constexpr uint32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
     if (code < kLeast[count] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
         return kConsoleKeyNoChar;

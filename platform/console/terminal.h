@@ -52,11 +52,14 @@ bool ConsoleSetCursor(int64_t x, int64_t y);
 // arrow, editing and function keys are read whole and give no key (the read
 // goes on); an Esc that nothing follows within a short wait is 27. Where the
 // locale is UTF-8 a character's bytes, each within the same wait, are one key:
-// its Latin-1 code (é is 0xE9) where it has one, else kConsoleKeyNoChar; a
-// byte that starts no character is a key of its own. Returns 0 without a
-// console or when the terminal is closed.
+// its Latin-1 code (é is 0xE9) where it has one, else kConsoleKeyNoChar. So is
+// a byte that starts no character, and a sequence that is broken (overlong, a
+// surrogate, past U+10FFFF, or cut off by the wait or by a byte that cannot
+// belong, which is the next key). Elsewhere every byte is a key. Returns 0
+// without a console or when the terminal is closed.
 int ConsoleReadKey();
-// A key that has no Latin-1 character (such as a UTF-8 "€").
+// A key that has no Latin-1 character (such as a UTF-8 "€", or bytes that make
+// no character).
 inline constexpr int kConsoleKeyNoChar = 0x100;
 
 struct ConsoleCell {

@@ -181,14 +181,23 @@ TEST_F(ConsoleTest, LineEditorTakesKeysUpToEnterAndHonoursBackspace) {
 }
 
 // Where the locale is UTF-8 a typed character is one key: é goes into the
-// line as its Latin-1 byte, a character without one adds nothing.
+// line as its Latin-1 byte; a character without one adds nothing, and nor do
+// bytes that make no character: an overlong '/', a continuation byte without
+// its lead, a lead byte that a key breaks off, a surrogate.
 TEST_F(ConsoleTest, LineEditorTakesUtf8CharactersWhole) {
     const test::ScopedEnv locale("LC_ALL", "C.UTF-8");
     ConsOpen(KeepValue, KeepValue);
-    pty_.Type("\xc3\xa9\xe2\x82\xacx\r");
-    char line[kConsLineChars + 1];
-    EXPECT_EQ(ConsGetLine(line), 2);
-    EXPECT_STREQ(line, "\xe9x");
+    const struct {
+        const char* Typed;
+        const char* Line;
+    } cases[] = {{"\xc3\xa9\xe2\x82\xacx\r", "\xe9x"}, {"\xc0\xaf\xa9\xc3x\xed\xa0\x80y\r", "xy"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.Typed));
+        pty_.Type(c.Typed);
+        char line[kConsLineChars + 1];
+        EXPECT_EQ(ConsGetLine(line), static_cast<int32_t>(std::strlen(c.Line)));
+        EXPECT_STREQ(line, c.Line);
+    }
 }
 
 TEST_F(ConsoleTest, LineEditorStopsAt160Characters) {

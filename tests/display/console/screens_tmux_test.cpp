@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -136,6 +137,16 @@ std::string RowText(const Screen& s, int row, int from, int to) {
     return t;
 }
 
+// What "ints 7 26 -1 0 100" shows besides the logo.
+const std::vector<std::tuple<int, int, std::string>> kIntegerScreen = {
+    {32, 6, " DLL DEBUGGER "},
+    {4, 9, " Number:    7"},
+    {21, 9, " Int_1_dec:   26,   Int_1_hex:   1a"},
+    {21, 11, " Int_2_dec:   -1,   Int_2_hex: ffffffff"},
+    {21, 13, " Int_3_dec:    0,   Int_3_hex:    0"},
+    {21, 15, " Int_4_dec:  100,   Int_4_hex:   64"},
+};
+
 class ScreenExports : public TempDirTest {
   protected:
     void SetUp() override {
@@ -168,8 +179,7 @@ class ScreenExports : public TempDirTest {
     void Start(const std::string& command, int cols = 100, int rows = 30) {
         cols_ = cols;
         rows_ = rows;
-        const std::string shell = "trap : INT && " + Before() + " && " + command +
-                                  " > result 2> messages; " + After() + "; exec sleep 600";
+        const std::string shell = "trap : INT && " + Recorded(command) + "; exec sleep 600";
         std::string out = Tmux("new-session -d -x " + std::to_string(cols) + " -y " +
                                std::to_string(rows) + " '" + shell + "'");
         ASSERT_EQ(out, "");
@@ -179,20 +189,38 @@ class ScreenExports : public TempDirTest {
     // each part typed as its own line: Ctrl-Z stops the program alone, and the
     // shell waits for the program itself, as when a person types it.
     void StartAtPrompt(const std::string& command) {
-        std::string out = Tmux(
-            "new-session -d -x 100 -y 30 'env HISTFILE=/dev/null PS1=\"$ \" "
-            "bash --norc --noprofile -i'");
-        ASSERT_EQ(out, "");
-        started_ = true;
+        StartShell();
         TypeLine("clear; " + Before());
         ASSERT_TRUE(WaitFor([] { return FileExists("before"); }));
         TypeLine(command + " > result 2> messages");
+    }
+    // The whole of what Start records as one job at the prompt: a subshell that
+    // runs `setup` and waits for the program. Ctrl-Z stops the subshell at once,
+    // and the shell, seeing its job stopped, takes the terminal whatever the
+    // program is still doing.
+    void StartSubshellAtPrompt(const std::string& setup, const std::string& command,
+                               const std::string& modes = "") {
+        StartShell(modes);
+        TypeLine("clear; (" + setup + Recorded(command) + ")");
+    }
+    // An interactive shell, on a terminal with stty's `modes` added to its own.
+    void StartShell(const std::string& modes = "") {
+        std::string out =
+            Tmux("new-session -d -x 100 -y 30 '" + (modes.empty() ? "" : "stty " + modes + " && ") +
+                 "exec env HISTFILE=/dev/null PS1=\"$ \" bash --norc --noprofile -i'");
+        ASSERT_EQ(out, "");
+        started_ = true;
     }
     // The rest of what Start records, once the program at the prompt has ended.
     void FinishAtPrompt() { TypeLine(After()); }
     void TypeLine(const std::string& line) {
         Tmux("send-keys -l '" + line + "'");
         Tmux("send-keys Enter");
+    }
+    // A shell line that runs `command` in the test's folder and records what
+    // Start describes.
+    std::string Recorded(const std::string& command) {
+        return Before() + " && " + command + " > result 2> messages; " + After();
     }
     // A line in the test's folder, and the modes before the program.
     std::string Before() { return "cd " + Dir() + " && echo BEFORE-SCREEN && stty -g > before"; }
@@ -206,16 +234,21 @@ class ScreenExports : public TempDirTest {
     }
 
     // The program the pane's shell runs, once it runs.
-    pid_t ProgramPid() {
-        const std::string shell = Show("#{pane_pid}");
+    pid_t ProgramPid() { return ChildOf(std::atoi(Show("#{pane_pid}").c_str())); }
+    static pid_t ChildOf(pid_t parent) {
+        const std::string task = std::to_string(parent);
         pid_t pid = 0;
         WaitFor([&] {
-            const std::string children =
-                ReadFile("/proc/" + shell + "/task/" + shell + "/children");
-            pid = std::atoi(children.c_str());
+            pid = std::atoi(ReadFile("/proc/" + task + "/task/" + task + "/children").c_str());
             return pid > 0;
         });
         return pid;
+    }
+    // A process's state as /proc shows it ('T' once stopped).
+    static char ProcessState(pid_t pid) {
+        const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+        const size_t name = stat.rfind(')');
+        return name != std::string::npos && name + 2 < stat.size() ? stat[name + 2] : '?';
     }
 
     // Bytes typed into the pane that no one has read yet.
@@ -228,18 +261,44 @@ class ScreenExports : public TempDirTest {
         return n;
     }
 
+    // The modes of the pane's terminal as they are now (all zero on failure).
+    termios PaneModes() {
+        termios t{};
+        int fd = open(Show("#{pane_tty}").c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+        if (fd < 0) return t;
+        if (tcgetattr(fd, &t) != 0) t = termios{};
+        close(fd);
+        return t;
+    }
     // The probe waits for its key once the pane's terminal has line input off.
     bool WaitingForKey() {
-        std::string tty = Show("#{pane_tty}");
-        int fd = open(tty.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
-        if (fd < 0) return false;
-        termios t{};
-        bool raw = tcgetattr(fd, &t) == 0 && (t.c_lflag & ICANON) == 0;
-        close(fd);
-        return raw;
+        const termios t = PaneModes();
+        return t.c_lflag != 0 && (t.c_lflag & ICANON) == 0;
+    }
+    // The shell waits at its prompt: the cursor just after the "$ " it wrote
+    // (after the shell has set its line editor's modes).
+    bool AtPrompt() {
+        return Show("#{cursor_x}") == "2" && PaneRow(std::atoi(Show("#{cursor_y}").c_str())) == "$";
     }
 
     Screen Capture() { return ParseCapture(Tmux("capture-pane -p -e -N"), cols_, rows_); }
+
+    // What "ints 7 26 -1 0 100" shows is up and waits for its key.
+    bool IntegerScreenWaits() {
+        return Show("#{alternate_on}") == "1" && Show("#{cursor_x},#{cursor_y}") == "56,15" &&
+               WaitingForKey();
+    }
+    // After a stop: the screen as it was, repainted, with the key modes; a key
+    // ends the program.
+    void ExpectIntegerScreenBackAndOneKeyEndingIt() {
+        ASSERT_TRUE(WaitFor([this] {
+            return IntegerScreenWaits() &&
+                   Tmux("capture-pane -p").find("Stopped") == std::string::npos;
+        })) << Tmux("capture-pane -p");
+        ExpectScreen(Capture(), kIntegerScreen);
+        Tmux("send-keys x");
+        ASSERT_TRUE(WaitFor([] { return ReadFile("result") == "7\n"; }));
+    }
 
     // Every cell of the 81 x 26 console that the pane has room for is blank
     // yellow-on-blue except the texts given (column, row, text), and nothing
@@ -314,16 +373,6 @@ class ScreenExports : public TempDirTest {
     int pane_ = 0;
     int cols_ = 100;
     int rows_ = 30;
-};
-
-// What "ints 7 26 -1 0 100" shows besides the logo.
-const std::vector<std::tuple<int, int, std::string>> kIntegerScreen = {
-    {32, 6, " DLL DEBUGGER "},
-    {4, 9, " Number:    7"},
-    {21, 9, " Int_1_dec:   26,   Int_1_hex:   1a"},
-    {21, 11, " Int_2_dec:   -1,   Int_2_hex: ffffffff"},
-    {21, 13, " Int_3_dec:    0,   Int_3_hex:    0"},
-    {21, 15, " Int_4_dec:  100,   Int_4_hex:   64"},
 };
 
 // In a pane smaller than the screen's 81 x 26 cells, its top left part shows
@@ -402,10 +451,7 @@ TEST_F(ScreenExports, ASignalGivesTheTerminalBackAndEndsTheProgram) {
 // was, with the key modes, and one key ends it.
 TEST_F(ScreenExports, CtrlZGivesTheTerminalBackAndFgTheScreen) {
     StartAtPrompt(probe_ + " ints 7 26 -1 0 100");
-    ASSERT_TRUE(WaitFor([this] {
-        return Show("#{alternate_on}") == "1" && Show("#{cursor_x},#{cursor_y}") == "56,15" &&
-               WaitingForKey();
-    }));
+    ASSERT_TRUE(WaitFor([this] { return IntegerScreenWaits(); }));
     Tmux("send-keys C-z");
     ASSERT_TRUE(WaitFor([this] {
         return Show("#{alternate_on}") == "0" &&
@@ -415,24 +461,82 @@ TEST_F(ScreenExports, CtrlZGivesTheTerminalBackAndFgTheScreen) {
     EXPECT_EQ(ReadFile("result"), "") << "the program stopped, not ended";
 
     TypeLine("fg");
-    ASSERT_TRUE(WaitFor([this] {
-        return Show("#{alternate_on}") == "1" && Show("#{cursor_x},#{cursor_y}") == "56,15" &&
-               WaitingForKey();
-    })) << Tmux("capture-pane -p");
-    ExpectScreen(Capture(), kIntegerScreen);
-    Tmux("send-keys x");
-    ASSERT_TRUE(WaitFor([] { return ReadFile("result") == "7\n"; }));
+    ExpectIntegerScreenBackAndOneKeyEndingIt();
     FinishAtPrompt();
     ExpectEnded("7\n");
 }
 
+// Ctrl-Z on a job whose subshell waits for the program: the subshell stops at
+// once and the shell takes the terminal while the program may still be in its
+// handler. The probe holds its stop signal until the prompt shows, so that
+// the handler runs after the shell has the terminal, as on a busy machine.
+class HeldStop : public ScreenExports {
+  protected:
+    void SetUp() override {
+        ScreenExports::SetUp();
+        ASSERT_EQ(mkfifo("held", 0600), 0);
+    }
+    void StartJob(const std::string& setup, const std::string& modes = "") {
+        StartSubshellAtPrompt(setup, probe_ + " --held-stop held ints 7 26 -1 0 100", modes);
+        ASSERT_TRUE(WaitFor([this] { return IntegerScreenWaits(); }));
+        program_ = ChildOf(ChildOf(std::atoi(Show("#{pane_pid}").c_str())));
+        ASSERT_GT(program_, 0);
+        Tmux("send-keys C-z");
+        ASSERT_TRUE(WaitFor([this] { return AtPrompt(); })) << Tmux("capture-pane -p");
+        ASSERT_NE(ProcessState(program_), 'T') << "the program has not taken the stop yet";
+    }
+    // Lets the program take the stop, and waits until it is stopped.
+    void LetItTakeTheStop() {
+        const int fd = open("held", O_WRONLY | O_NONBLOCK);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(write(fd, "", 1), 1);
+        close(fd);
+        ASSERT_TRUE(WaitFor([this] { return ProcessState(program_) == 'T'; }));
+    }
+    pid_t program_ = 0;
+};
+
+// With tostop set, the handler's write from the background stops the program
+// (SIGTTOU) before it gives the screen back, as its setting of the modes did
+// before it left them to the shell; fg's SIGCONT then overtakes the stop the
+// handler is about to take. That stop is not taken, or nobody would continue
+// the program. (The probe takes SIGCONT on the handler's own thread, so the
+// handler surely sees it.)
+TEST_F(HeldStop, AStopThatFgOvertookIsNotTaken) {
+    StartJob("", "tostop");
+    LetItTakeTheStop();
+    EXPECT_EQ(Show("#{alternate_on}"), "1") << "stopped before it gave the screen back";
+    TypeLine("fg");
+    ExpectIntegerScreenBackAndOneKeyEndingIt();
+    ExpectEnded("7\n");
+}
+
+// The program's handler, run after the shell took the terminal, leaves the
+// shell's modes alone. With SIGTTOU at its default, setting them from the
+// background would stop the program instead and fg's SIGCONT interrupt the
+// call, which the overtaken stop above makes harmless; so the job ignores
+// SIGTTOU, as a host may, and only the handler's own check keeps the modes.
+TEST_F(HeldStop, AProgramInTheBackgroundLeavesTheModesToTheShell) {
+    StartJob("trap \"\" TTOU; ");
+    const termios shell = PaneModes();
+    LetItTakeTheStop();
+    EXPECT_EQ(Show("#{alternate_on}"), "0") << "the screen given back";
+    const termios now = PaneModes();
+    EXPECT_EQ(now.c_lflag, shell.c_lflag) << "the shell's modes";
+    EXPECT_EQ(now.c_iflag, shell.c_iflag);
+    TypeLine("fg");
+    ExpectIntegerScreenBackAndOneKeyEndingIt();
+    ExpectEnded("7\n");
+}
+
 // With a UTF-8 locale a character's bytes are one key: its Latin-1 code, or
-// 256 for one without; nothing is left over for the next reader.
+// 256 for one without and for a broken sequence (an overlong '/'); nothing is
+// left over for the next reader.
 TEST_F(ScreenExports, AUtf8CharacterIsOneKey) {
     const struct {
         const char* Bytes;  // as tmux send-keys -H takes them
         const char* Result;
-    } cases[] = {{"c3 a9", "233"}, {"e2 82 ac", "256"}};
+    } cases[] = {{"c3 a9", "233"}, {"e2 82 ac", "256"}, {"c0 af", "256"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Bytes);
         Start(std::string("LANG=C.UTF-8 LC_CTYPE= LC_ALL= ") + bin_ + "console_text_probe 4 4 key");

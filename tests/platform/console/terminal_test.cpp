@@ -115,13 +115,16 @@ TEST_F(TerminalTest, KeyReadSwitchesToRawKeysAndRestoresTheModes) {
     EXPECT_EQ(std::memcmp(after.c_cc, before.c_cc, sizeof before.c_cc), 0);
 }
 
+// Outside a UTF-8 locale every byte is a key, as from a Latin-1 terminal.
 TEST_F(TerminalTest, EraseKeyReadsAsBackspace) {
+    const test::ScopedEnv locale("LC_ALL", "C");
     ASSERT_TRUE(ConsoleAttach());
     pty_.MakeRaw();
     const cc_t erase = pty_.Modes().c_cc[VERASE];
-    pty_.Type(std::string(1, static_cast<char>(erase)) + "\xe9");
+    pty_.Type(std::string(1, static_cast<char>(erase)) + "\xc3\xa9");
     EXPECT_EQ(ConsoleReadKey(), 8);
-    EXPECT_EQ(ConsoleReadKey(), 0xE9);
+    EXPECT_EQ(ConsoleReadKey(), 0xC3);
+    EXPECT_EQ(ConsoleReadKey(), 0xA9);
 }
 
 struct KeyCase {
@@ -162,23 +165,31 @@ TEST_F(TerminalTest, KeySequencesAreReadWholeAsNoKey) {
 }
 
 // With a UTF-8 locale a character's bytes are one key; bytes that make no
-// character are read as before, one key each.
+// character are one key without a character, and a byte that breaks off a
+// sequence is the next key.
 TEST_F(TerminalTest, Utf8CharactersAreOneKeyEach) {
     const test::ScopedEnv locale("LC_ALL", "C.UTF-8");
     UseManualClock({2026, 1, 1, 0, 0, 0, 0});  // the wait for a character's bytes costs nothing
     ASSERT_TRUE(ConsoleAttach());
     pty_.MakeRaw();
     const std::vector<KeyCase> cases = {
-        {"\xc3\xa9x", {0xE9, 'x'}},                       // é: its Latin-1 code
-        {"\xc2\xa0", {0xA0}},                             // the lowest of two bytes
-        {"\xe2\x82\xacx", {kConsoleKeyNoChar, 'x'}},      // €: no Latin-1 character
-        {"\xf0\x9f\x98\x80x", {kConsoleKeyNoChar, 'x'}},  // four bytes
-        {"\x1b\xc3\xa9", {27, 0xE9}},                     // after an Esc
-        {"\xe2\x82x", {kConsoleKeyNoChar, 'x'}},          // broken off
-        {"\xc3x", {0xC3, 'x'}},                           // a lead byte on its own
-        {"\xa9\xc0\xaf", {0xA9, 0xC0, 0xAF}},             // bytes that lead none
+        {"\xc3\xa9x", {0xE9, 'x'}},                                  // é: its Latin-1 code
+        {"\xc2\xa0", {0xA0}},                                        // the lowest of two bytes
+        {"\xe2\x82\xacx", {kConsoleKeyNoChar, 'x'}},                 // €: no Latin-1 character
+        {"\xf0\x9f\x98\x80x", {kConsoleKeyNoChar, 'x'}},             // four bytes
+        {"\x1b\xc3\xa9", {27, 0xE9}},                                // after an Esc
+        {"\xe2\x82x", {kConsoleKeyNoChar, 'x'}},                     // broken off
+        {"\xc3x", {kConsoleKeyNoChar, 'x'}},                         // a lead byte on its own
+        {"\xc3\xc3\xa9", {kConsoleKeyNoChar, 0xE9}},                 // broken off by the next lead
+        {"\xa9\xffx", {kConsoleKeyNoChar, kConsoleKeyNoChar, 'x'}},  // bytes that lead none
+        {"\xc0\xafx", {kConsoleKeyNoChar, 'x'}},                     // an overlong '/'
         {"\xe0\x80\xaf\xed\xa0\x80",
          {kConsoleKeyNoChar, kConsoleKeyNoChar}},  // overlong, surrogate
+        {"\xf4\x90\x80\x80\xf5\x80\x80\x80x",
+         {kConsoleKeyNoChar, kConsoleKeyNoChar, 'x'}},  // past U+10FFFF
+        // A lead byte whose continuation comes after the wait, then that byte.
+        {"\xc3", {kConsoleKeyNoChar}},
+        {"\xa9", {kConsoleKeyNoChar}},
     };
     ExpectKeys(pty_, cases);
     UseSystemClock();
