@@ -16,16 +16,18 @@
 // key: a press gives the key its code, and its auto-repeats and its release
 // carry that code whatever the layout or Num Lock have become meanwhile. A
 // press of a key already down is an auto-repeat and is marked so. When one of
-// the windows loses the keyboard (the focus leaves it, also to a window of
-// another client inside it, or the pointer leaves it under a pointer-root
-// focus, which the server reports as no focus change), every key down in it
-// is released there, since its own release may go elsewhere. Such a key stays
-// silent until the server reports it up, as does a key that went down while
-// none of the windows had the keyboard: its auto-repeats and its release send
-// nothing, so one press is one keystroke however often the keyboard comes
-// back while the key is held. The server tells which keys are down each time
-// a window gets the keyboard (the KeymapNotify that follows every FocusIn and
-// EnterNotify).
+// the windows loses the keyboard (the focus leaves it, or the pointer leaves
+// it under a pointer-root focus, which the server reports as no focus
+// change), every key down in it is released there, since its own release may
+// go elsewhere. Such a key stays silent until the server reports it up, as
+// does a key that went down while none of the windows had the keyboard: its
+// auto-repeats and its release send nothing, so one press is one keystroke
+// however often the keyboard comes back while the key is held. The server
+// tells which keys are down each time a window gets the keyboard (the
+// KeymapNotify that follows every FocusIn and EnterNotify): a key followed but
+// up by then came up elsewhere, as in a window of another client inside ours
+// that had the focus or the pointer (ours keeps the keyboard then), and is
+// released.
 #include "platform/gdi/backend.h"
 
 // The X headers come after ours: they define macros (None, Status, ...) that
@@ -809,11 +811,16 @@ class X11Backend final : public Backend {
                 if (ev.xfocus.detail != NotifyPointer) focusWin_ = window;
                 break;
             case FocusOut:
-                // Every way out: another window, a keyboard grab, and an
-                // inferior window too, which belongs to another client (the
-                // toolkit makes none) and takes the keys. The focus stays set
-                // inside the window then, wherever the pointer goes.
-                if (focusWin_ == window && ev.xfocus.detail != NotifyInferior) focusWin_ = 0;
+                // Every way out: another window, a keyboard grab. Not into a
+                // window inside this one (another client's: the toolkit makes
+                // none), as with the pointer: the focus stays set inside, and
+                // the keys stay down until the server reports them up when
+                // the focus comes back, or the focus leaves for elsewhere.
+                // Released there at once instead, they would be entered no
+                // sooner: the line editor enters a key at its release or a
+                // later key's, and none reaches the window meanwhile.
+                if (ev.xfocus.detail == NotifyInferior) break;
+                if (focusWin_ == window) focusWin_ = 0;
                 KeyboardLeft(window);
                 break;
             case LeaveNotify:

@@ -148,7 +148,9 @@ TEST_F(X11KeysTest, AKeyComesUpAsItWentDownWhateverChangedMeanwhile) {
 // client's keyboard grab, a window mapped under the pointer) is one
 // keystroke: it is entered when the keyboard leaves, and its auto-repeats
 // once the keyboard is back, and its release, enter nothing. So is a key that
-// was down before the window had the keyboard: it enters nothing at all.
+// was down before the window had the keyboard: it enters nothing at all. A
+// key released in a window of another client inside ours, which had the
+// focus, is entered when the focus is back.
 TEST_F(X11KeysTest, AKeyHeldWhileTheKeyboardLeavesAndComesBackIsOneKeystroke) {
     // Repeats soon and often, so that every hold below repeats the key.
     probe_.SetAutoRepeat(50, 20);
