@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/gdi/gdi.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/x_display.h"
 
 // Xlib for a host's own connection; after the headers above, whose names its
@@ -69,12 +70,10 @@ class GdiX11Test : public ::testing::Test {
     // A window on a server of the test's own: the back end connects to it
     // afresh (and to DISPLAY's again after the next reset).
     WindowHandle OpenOn(const test::PrivateXServer& server, int x, int y, int w, int h) {
-        const std::string saved = std::getenv("DISPLAY");
-        setenv("DISPLAY", server.Name().c_str(), 1);
+        const test::ScopedEnv display("DISPLAY", server.Name().c_str());
         ResetGdi();
         WindowHandle win = 0;
         if (RegisterWindowClass("GRPH_WIN", Recorder, {})) win = Open(x, y, w, h);
-        setenv("DISPLAY", saved.c_str(), 1);
         return win;
     }
 };
