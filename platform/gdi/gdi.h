@@ -78,7 +78,10 @@ struct Message {
 // pointer under a pointer-root focus), every key still down in it comes up
 // at once, in the window it went down in, and nothing more of it arrives
 // while it stays held, however often the keyboard comes back; nor does
-// anything of a key that was down already when a window got the keyboard.
+// anything of a key that was down already when a window got the keyboard. A
+// window of another client inside one of ours that has the keys (the focus or
+// the pointer in it) leaves ours the keyboard: a key that comes up there comes
+// up in ours when the keyboard is back, or leaves ours.
 inline constexpr int32_t kKeyBackspace = 8;
 inline constexpr int32_t kKeyTab = 9;
 inline constexpr int32_t kKeyEnter = 13;

@@ -6,25 +6,28 @@
 // every X object, closes the connection and marks every window dead. There is
 // no reconnection until the back end is reset. Protocol errors of the
 // connection (a window destroyed behind our back) are ignored; Xlib's error
-// handlers are the whole process's, so ours pass every other connection's
-// errors on to the handlers set before, and are taken out again when the
-// connection goes. The SIGPIPE of a write to a dead connection is held back
-// around every call by the front (gdi.cpp).
+// handlers are the whole process's, so ours are put in front at every
+// connection, pass every other connection's errors on to the handlers that
+// were in front before, and are taken out again when the connection goes.
+// The SIGPIPE of a write to a dead connection is held back around every call
+// by the front (gdi.cpp).
 //
 // Keys are followed by their X keycode, the keyboard's own number for the
 // key: a press gives the key its code, and its auto-repeats and its release
 // carry that code whatever the layout or Num Lock have become meanwhile. A
 // press of a key already down is an auto-repeat and is marked so. When one of
-// the windows loses the keyboard (the focus leaves it, also to a window of
-// another client inside it, or the pointer leaves it under a pointer-root
-// focus, which the server reports as no focus change), every key down in it
-// is released there, since its own release may go elsewhere. Such a key stays
-// silent until the server reports it up, as does a key that went down while
-// none of the windows had the keyboard: its auto-repeats and its release send
-// nothing, so one press is one keystroke however often the keyboard comes
-// back while the key is held. The server tells which keys are down each time
-// a window gets the keyboard (the KeymapNotify that follows every FocusIn and
-// EnterNotify).
+// the windows loses the keyboard (the focus leaves it, or the pointer leaves
+// it under a pointer-root focus, which the server reports as no focus
+// change), every key down in it is released there, since its own release may
+// go elsewhere. Such a key stays silent until the server reports it up, as
+// does a key that went down while none of the windows had the keyboard: its
+// auto-repeats and its release send nothing, so one press is one keystroke
+// however often the keyboard comes back while the key is held. The server
+// tells which keys are down each time a window gets the keyboard (the
+// KeymapNotify that follows every FocusIn and EnterNotify): a key followed but
+// up by then came up elsewhere, as in a window of another client inside ours
+// that had the focus or the pointer (ours keeps the keyboard then), and is
+// released.
 #include "platform/gdi/backend.h"
 
 // The X headers come after ours: they define macros (None, Status, ...) that
@@ -134,35 +137,55 @@ int32_t CodeOfSymbol(KeySym sym) {
 // connection of the process.
 Display* OwnDisplay = nullptr;
 
-// A process-wide Xlib handler of ours in front of the one set before (or
-// Xlib's default, which Xlib hands back when none was set): taken when the
-// connection opens, given back when it goes, unless another was set over ours
-// meanwhile; that one may pass errors on to ours, which then passes them all on.
+// A process-wide Xlib handler of ours, put in front at every connection
+// whatever was set or reset while the toolkit had none, and taken out when
+// the connection goes unless another was set over it meanwhile. Ours passes
+// every other connection's errors on to the handler that was in front before
+// it. A handler that was set over ours and is behind it now may pass errors
+// on to ours again: each such round goes one handler further back, to the
+// one that was behind ours when that handler was set, so nothing loops.
 template <typename Handler>
 class ChainedHandler {
   public:
     using Setter = Handler (*)(Handler);
     constexpr ChainedHandler(Handler ours, Setter set) : ours_(ours), set_(set) {}
     void Take() {
-        if (inChain_) return;
-        previous_ = set_(ours_);
-        inChain_ = true;
+        const Handler front = set_(ours_);
+        if (front == ours_ || (count_ > 0 && behind_[count_ - 1] == front)) return;
+        if (count_ == kKept) {  // the oldest is the last a round reaches
+            std::move(behind_.begin() + 1, behind_.end(), behind_.begin());
+            --count_;
+        }
+        behind_[count_++] = front;
     }
     void GiveBack() {
-        if (!inChain_) return;
-        const Handler current = set_(previous_);
+        if (count_ == 0) return;
+        const Handler current = set_(behind_[count_ - 1]);
         if (current == ours_)
-            inChain_ = false;
+            --count_;
         else
             set_(current);
     }
-    Handler Previous() const { return previous_; }
+    // Another connection's error or loss, to the handler behind ours for
+    // this round; 0 once there is none.
+    template <typename... Args>
+    int PassOn(Args... args) {
+        if (round_ >= count_) return 0;
+        const Handler next = behind_[count_ - 1 - round_];
+        ++round_;
+        const int result = next(args...);
+        --round_;
+        return result;
+    }
 
   private:
+    static constexpr int kKept = 8;
     Handler ours_;
     Setter set_;
-    Handler previous_ = nullptr;
-    bool inChain_ = false;
+    std::array<Handler, kKept> behind_{};  // the handlers ours was put in front of, oldest first
+    int count_ = 0;
+    // How often ours has been called again for the error it is passing on.
+    static inline thread_local int round_ = 0;
 };
 
 int OnXError(Display* dpy, XErrorEvent* error);
@@ -171,15 +194,13 @@ ChainedHandler<XErrorHandler> ErrorHandler(OnXError, XSetErrorHandler);
 ChainedHandler<XIOErrorHandler> IoErrorHandler(OnXIoError, XSetIOErrorHandler);
 
 int OnXError(Display* dpy, XErrorEvent* error) {
-    if (dpy == OwnDisplay || !ErrorHandler.Previous()) return 0;
-    return ErrorHandler.Previous()(dpy, error);
+    return dpy == OwnDisplay ? 0 : ErrorHandler.PassOn(dpy, error);
 }
 
 // For our connection, returning from here (and from its exit handler below)
 // keeps the process alive when the display goes away.
 int OnXIoError(Display* dpy) {
-    if (dpy == OwnDisplay || !IoErrorHandler.Previous()) return 0;
-    return IoErrorHandler.Previous()(dpy);
+    return dpy == OwnDisplay ? 0 : IoErrorHandler.PassOn(dpy);
 }
 
 struct NativeWin {
@@ -790,11 +811,16 @@ class X11Backend final : public Backend {
                 if (ev.xfocus.detail != NotifyPointer) focusWin_ = window;
                 break;
             case FocusOut:
-                // Every way out: another window, a keyboard grab, and an
-                // inferior window too, which belongs to another client (the
-                // toolkit makes none) and takes the keys. The focus stays set
-                // inside the window then, wherever the pointer goes.
-                if (focusWin_ == window && ev.xfocus.detail != NotifyInferior) focusWin_ = 0;
+                // Every way out: another window, a keyboard grab. Not into a
+                // window inside this one (another client's: the toolkit makes
+                // none), as with the pointer: the focus stays set inside, and
+                // the keys stay down until the server reports them up when
+                // the focus comes back, or the focus leaves for elsewhere.
+                // Released there at once instead, they would be entered no
+                // sooner: the line editor enters a key at its release or a
+                // later key's, and none reaches the window meanwhile.
+                if (ev.xfocus.detail == NotifyInferior) break;
+                if (focusWin_ == window) focusWin_ = 0;
                 KeyboardLeft(window);
                 break;
             case LeaveNotify:

@@ -122,7 +122,15 @@ class ChartsExampleTest : public TempDirTest {
         ASSERT_TRUE(example_.Start(TAVRIN_CHARTS_PROGRAM, Dir(), Dir() + "/lsan.supp"));
     }
 
-    void Tap(unsigned long key) { probe_.Tap(key); }
+    // Press and release in one go, so that the server carries them out back
+    // to back: a press that lasted past the server's auto-repeat delay (a test
+    // process held up between the two) would repeat, and a repeat of q after
+    // the latched Shift is a plain q again, which the confirm wait may take
+    // after the Q and before it looks.
+    void Tap(unsigned long key) {
+        probe_.KeysApart({{key, true}, {key, false}}, 0);
+        probe_.Sync();
+    }
 
     // The window's pixels once `ready` holds for them (the example says what
     // it is doing before the display has necessarily shown it all), or after

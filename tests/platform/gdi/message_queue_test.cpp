@@ -2,11 +2,11 @@
 // close road, fed input, and the recording of drawing calls.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "platform/gdi/gdi.h"
+#include "tests/support/scoped_env.h"
 
 namespace tavrin::platform::gdi {
 namespace {
@@ -142,11 +142,9 @@ TEST_F(GdiQueueTest, ClassesAndWindowsThatCannotBeMade) {
 // The X back end answers at once, with no window, when there is no display to
 // draw on: none named, or one that cannot be reached.
 TEST(GdiNoDisplayTest, WindowsCannotBeMadeWithoutADisplay) {
-    const char* old = std::getenv("DISPLAY");
-    const std::string saved = old ? old : "";
     for (const char* name : {"", ":9999"}) {
         SCOPED_TRACE(name);
-        setenv("DISPLAY", name, 1);
+        const test::ScopedEnv display("DISPLAY", name);
         UseX11Backend();
         ASSERT_TRUE(RegisterWindowClass("TEST", Recorder, {}));
         EXPECT_EQ(CreateWindow("TEST", "x", 0, 0, 10, 10), 0u);
@@ -155,10 +153,6 @@ TEST(GdiNoDisplayTest, WindowsCannotBeMadeWithoutADisplay) {
         WaitForMessage(1000);  // no display: nothing to wait for
         ResetGdi();
     }
-    if (old)
-        setenv("DISPLAY", saved.c_str(), 1);
-    else
-        unsetenv("DISPLAY");
 }
 
 }  // namespace

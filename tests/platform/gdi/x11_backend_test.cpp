@@ -5,6 +5,10 @@
 #include <X11/XF86keysym.h>
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -13,6 +17,7 @@
 #include <vector>
 
 #include "platform/gdi/gdi.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/x_display.h"
 
 // Xlib for a host's own connection; after the headers above, whose names its
@@ -65,12 +70,10 @@ class GdiX11Test : public ::testing::Test {
     // A window on a server of the test's own: the back end connects to it
     // afresh (and to DISPLAY's again after the next reset).
     WindowHandle OpenOn(const test::PrivateXServer& server, int x, int y, int w, int h) {
-        const std::string saved = std::getenv("DISPLAY");
-        setenv("DISPLAY", server.Name().c_str(), 1);
+        const test::ScopedEnv display("DISPLAY", server.Name().c_str());
         ResetGdi();
         WindowHandle win = 0;
         if (RegisterWindowClass("GRPH_WIN", Recorder, {})) win = Open(x, y, w, h);
-        setenv("DISPLAY", saved.c_str(), 1);
         return win;
     }
 };
@@ -307,16 +310,27 @@ TEST_F(GdiX11Test, CloseRequestFromTheWindowManagerDestroysTheWindow) {
 }
 
 // A host program of the toolkit's that talks to X itself, with handlers of
-// its own for its connection's errors.
+// its own for its connection's errors; with somewhere to tell (a file
+// descriptor), they say what they hear; with handlers to pass errors on to
+// (those they were set over), they pass every error on.
 std::vector<int> HostErrors;  // error codes
 int HostConnectionsLost = 0;
-int HostError(Display*, XErrorEvent* error) {
-    HostErrors.push_back(error->error_code);
-    return 0;
+int HostTells = -1;
+XErrorHandler HostErrorsGoOnTo = nullptr;
+XIOErrorHandler HostLossesGoOnTo = nullptr;
+void HostSays(const std::string& line) {
+    const std::string l = line + "\n";
+    if (HostTells >= 0 && write(HostTells, l.data(), l.size()) < 0) _exit(3);
 }
-int HostConnectionLost(Display*) {
+int HostError(Display* dpy, XErrorEvent* error) {
+    HostErrors.push_back(error->error_code);
+    HostSays("host heard error " + std::to_string(error->error_code));
+    return HostErrorsGoOnTo ? HostErrorsGoOnTo(dpy, error) : 0;
+}
+int HostConnectionLost(Display* dpy) {
     ++HostConnectionsLost;
-    return 0;
+    HostSays("host heard a loss");
+    return HostLossesGoOnTo ? HostLossesGoOnTo(dpy) : 0;
 }
 void HostStaysAlive(Display*, void*) {}
 
@@ -365,6 +379,149 @@ TEST_F(GdiX11Test, AHostsXErrorHandlersStillHearItsOwnConnectionAfterTheToolkitD
     EXPECT_EQ(XSetErrorHandler(processError), HostError);
     EXPECT_EQ(XSetIOErrorHandler(processIoError), HostConnectionLost);
     XCloseDisplay(host);
+}
+
+// The child of the test below, which reads what it says on its standard
+// error (Xlib's default handlers write there too) and kills a server when
+// asked. The host sets its handlers after the toolkit connected; the
+// toolkit's server dies; the host puts Xlib's defaults back, or leaves its
+// own in front; the toolkit connects to a second server, draws on its window
+// that another client destroyed, and loses that server too; then the host's
+// own connection meets an error.
+[[noreturn]] void ReconnectingToolkitBesideAHost(bool hostPassesOn, bool hostResetsToXlib,
+                                                 const std::string& first,
+                                                 const std::string& second, int answers) {
+    HostTells = 2;
+    Display* host = XOpenDisplay(nullptr);  // on the test run's display
+    if (!host) _exit(2);
+    auto say = [](const std::string& line) {
+        const std::string l = line + "\n";
+        if (write(2, l.data(), l.size()) < 0) _exit(3);
+    };
+    auto killServer = [&](const char* which) {
+        say(std::string("kill ") + which);
+        char got;
+        if (read(answers, &got, 1) != 1) _exit(4);
+    };
+    auto openOn = [](const std::string& display) {
+        setenv("DISPLAY", display.c_str(), 1);
+        ResetGdi();
+        UseX11Backend();
+        if (!RegisterWindowClass("GRPH_WIN", Recorder, {})) _exit(5);
+        WindowHandle win = CreateWindow("GRPH_WIN", "GRPH_3", 0, 0, 60, 40);
+        ShowWindow(win, ShowMode::Normal);
+        SyncDisplay();
+        if (!WindowAlive(win)) _exit(6);
+        return win;
+    };
+    auto lose = [&](WindowHandle win, const char* which) {
+        killServer(which);
+        SyncDisplay();
+        say(WindowAlive(win) ? "toolkit kept its window" : "toolkit lost its display");
+    };
+
+    WindowHandle win = openOn(first);
+    HostErrorsGoOnTo = XSetErrorHandler(HostError);
+    HostLossesGoOnTo = XSetIOErrorHandler(HostConnectionLost);
+    if (!hostPassesOn) HostErrorsGoOnTo = nullptr, HostLossesGoOnTo = nullptr;
+    lose(win, "first");
+    if (hostResetsToXlib) {
+        XSetErrorHandler(nullptr);
+        XSetIOErrorHandler(nullptr);
+    }
+
+    win = openOn(second);
+    {
+        XProbe other(second);
+        other.DestroyWindow(NativeWindowId(win));
+    }
+    BeginPaint(win);
+    SelectObject(win, MakeBrush({255, 0, 0}));
+    Rectangle(win, 5, 5, 30, 20);
+    EndPaint(win);
+    SyncDisplay();
+    say("toolkit drew on its destroyed window");
+    lose(win, "second");
+
+    const Window gone = XCreateSimpleWindow(host, DefaultRootWindow(host), 0, 0, 10, 10, 0, 0, 0);
+    XDestroyWindow(host, gone);
+    XMapWindow(host, gone);
+    XSync(host, False);
+    say("the host's error reached no default handler");
+    _exit(0);
+}
+
+// Whatever the host set or reset while the toolkit was away, the toolkit's
+// handlers are in front for its own connection at each connection (its
+// errors quiet, its loss noted), and another connection's error still
+// reaches Xlib's default handler (which reports it and ends the process),
+// also through a host's handler that passes errors on to the toolkit's.
+TEST_F(GdiX11Test, TheToolkitsXHandlersAreInFrontAtEveryConnection) {
+    struct Case {
+        const char* Name;
+        bool HostPassesOn, HostResetsToXlib;
+        std::vector<std::string> HeardLast;  // after the second loss
+    } cases[] = {
+        {"the host puts Xlib's defaults back", false, true, {}},
+        {"the host leaves in front its handler that passes errors on",
+         true,
+         false,
+         {"host heard error " + std::to_string(BadWindow)}},
+    };
+    for (const Case& c : cases) {
+        test::PrivateXServer first, second;
+        ASSERT_FALSE(first.Name().empty() || second.Name().empty()) << "Xvfb did not start";
+        int out[2], answers[2];
+        ASSERT_EQ(pipe(out), 0);
+        ASSERT_EQ(pipe(answers), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            dup2(out[1], 2);
+            close(out[0]);
+            close(out[1]);
+            close(answers[1]);
+            ReconnectingToolkitBesideAHost(c.HostPassesOn, c.HostResetsToXlib, first.Name(),
+                                           second.Name(), answers[0]);
+        }
+        close(out[1]);
+        close(answers[0]);
+        // What the child says until it ends; the first line of each report
+        // of Xlib's default handler.
+        std::vector<std::string> heard;
+        std::string buffer;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < deadline) {
+            pollfd p{out[0], POLLIN, 0};
+            if (poll(&p, 1, 100) <= 0) continue;
+            char buf[512];
+            const ssize_t n = read(out[0], buf, sizeof buf);
+            if (n <= 0) break;
+            buffer.append(buf, static_cast<size_t>(n));
+            for (size_t nl; (nl = buffer.find('\n')) != std::string::npos;) {
+                const std::string line = buffer.substr(0, nl);
+                buffer.erase(0, nl + 1);
+                if (line.starts_with("kill ")) {
+                    (line == "kill first" ? first : second).Kill();
+                    EXPECT_EQ(write(answers[1], "k", 1), 1);
+                } else if (!line.starts_with(" ")) {
+                    heard.push_back(line);
+                }
+            }
+        }
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        close(out[0]);
+        close(answers[1]);
+        std::vector<std::string> want = {"host heard a loss", "toolkit lost its display",
+                                         "toolkit drew on its destroyed window",
+                                         "toolkit lost its display"};
+        want.insert(want.end(), c.HeardLast.begin(), c.HeardLast.end());
+        want.push_back("X Error of failed request:  BadWindow (invalid Window parameter)");
+        EXPECT_EQ(heard, want) << c.Name;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << c.Name << ": " << status;
+    }
 }
 
 TEST_F(GdiX11Test, ALostDisplayLeavesNoWindowAliveAndNothingWaiting) {

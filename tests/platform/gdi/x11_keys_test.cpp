@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
@@ -16,6 +15,7 @@
 
 #include "display/graphics/graphics.h"
 #include "platform/gdi/gdi.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/x_display.h"
 
 namespace tavrin::test {
@@ -41,17 +41,12 @@ class X11KeysTest : public ::testing::Test {
     // Window 1 on the test's server; the toolkit connects to it afresh (after
     // any change of the keyboard map) and to DISPLAY's again after a reset.
     void OpenWindow() {
-        const char* display = std::getenv("DISPLAY");
-        const std::string saved = display ? display : "";
-        setenv("DISPLAY", server_.Name().c_str(), 1);
-        gdi::UseX11Backend();
-        GrphInitWindows(nullptr, nullptr, 1);
-        const int32_t opened = GrphOpenWin(1, 0, 0, 200, 100);
-        if (saved.empty())
-            unsetenv("DISPLAY");
-        else
-            setenv("DISPLAY", saved.c_str(), 1);
-        ASSERT_EQ(opened, 0);
+        {
+            const ScopedEnv display("DISPLAY", server_.Name().c_str());
+            gdi::UseX11Backend();
+            GrphInitWindows(nullptr, nullptr, 1);
+            ASSERT_EQ(GrphOpenWin(1, 0, 0, 200, 100), 0);
+        }
         gdi::SyncDisplay();
     }
 
@@ -148,7 +143,9 @@ TEST_F(X11KeysTest, AKeyComesUpAsItWentDownWhateverChangedMeanwhile) {
 // client's keyboard grab, a window mapped under the pointer) is one
 // keystroke: it is entered when the keyboard leaves, and its auto-repeats
 // once the keyboard is back, and its release, enter nothing. So is a key that
-// was down before the window had the keyboard: it enters nothing at all.
+// was down before the window had the keyboard: it enters nothing at all. A
+// key released in a window of another client inside ours, which had the
+// focus, is entered when the focus is back.
 TEST_F(X11KeysTest, AKeyHeldWhileTheKeyboardLeavesAndComesBackIsOneKeystroke) {
     // Repeats soon and often, so that every hold below repeats the key.
     probe_.SetAutoRepeat(50, 20);
