@@ -221,12 +221,10 @@ void FairLock::lock() {
     if ((w & kLocked) == 0 && OnlyThread()) {
         word_.store(w | kLocked, std::memory_order_relaxed);
         lockedAtNs_ = 0;
-        keptStampTaken_ = 0;
     } else if ((w & kLocked) == 0 &&
                word_.compare_exchange_strong(w, w | kLocked, std::memory_order_acquire,
                                              std::memory_order_relaxed)) {
         lockedAtNs_ = 0;
-        keptStampTaken_ = 0;
     } else {
         // Also a lock that a thread which is gone held: it stays held (the
         // child of a fork).
@@ -253,7 +251,6 @@ void FairLock::LockContended() {
                     // Timed after a sleep only: a caller that has not slept
                     // took it right after an unlock, which was timed.
                     lockedAtNs_ = woken ? NowNs() : 0;
-                    keptStampTaken_ = 0;
                     return;
                 }
                 continue;
@@ -325,7 +322,6 @@ bool FairLock::TakeKeptLock(uint64_t stamp, bool woken) {
     } while (!word_.compare_exchange_weak(w, taken, std::memory_order_acquire,
                                           std::memory_order_relaxed));
     lockedAtNs_ = NowNs();
-    keptStampTaken_ = stamp;
     // The watcher is woken once the lock is let go, when it can take it,
     // rather than now, to find it held and sleep again.
     wakeWatcher_ = (w & kWatched) != 0;
@@ -411,17 +407,13 @@ void FairLock::UnlockContended(uint64_t w) {
 }
 
 // The stamp of a lock kept now: it lapses after as long as the hold that ends
-// took, and not before the kept lock this hold began on lapses, so that a run
-// of short holds handed on after a long one is kept as long as the long one.
-// Never the same stamp twice.
+// took, and never before the kept lock before it, nor at the same microsecond.
+// So the kept locks of the short holds handed on after a long one last as
+// long as the long one's, and a caller that read an older kept lock can never
+// take a newer one.
 uint64_t FairLock::KeptLockStamp(int64_t nowNs, int64_t holdStartNs) {
-    const int64_t holdNs = nowNs - holdStartNs;
-    int64_t lapseNs = nowNs + std::clamp(holdNs, kMinKeptNs, kMaxKeptNs);
-    if (keptStampTaken_ != 0) {
-        lapseNs = std::max(lapseNs, LapseNs(keptStampTaken_ << kStampShift));
-    }
-    const uint64_t stamp = static_cast<uint64_t>(lapseNs / 1000 + 1);
-    lastStamp_ = std::max(stamp, lastStamp_ + 1);
+    const int64_t lapseNs = nowNs + std::clamp(nowNs - holdStartNs, kMinKeptNs, kMaxKeptNs);
+    lastStamp_ = std::max(static_cast<uint64_t>(lapseNs / 1000 + 1), lastStamp_ + 1);
     return lastStamp_;
 }
 

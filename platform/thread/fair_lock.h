@@ -12,12 +12,13 @@
 //   meanwhile wait behind it, so a thread that lets go and asks again at once
 //   cannot take its turn.
 // - A kept lock lapses if its sleeper has not taken it within as long as the
-//   hold that ended took (1 ms at least, 100 ms at most; a hold that began on
-//   a kept lock keeps that one's lapse at least); then the first caller that
-//   finds it so takes it, and the slow sleeper goes back to the front of the
-//   queue. So a thread the kernel is slow to run keeps the others out for
-//   about one hold, and a thread that repeats a long hold keeps a waiting
-//   caller out for about one of its holds, however often it asks again.
+//   hold that ended took (1 ms at least, 100 ms at most, and never before the
+//   kept lock before it); then the first caller that finds it so takes it
+//   (of the callers that come meanwhile, one sleeps only until the lapse, to
+//   see it), and the slow sleeper goes back to the front of the queue. So a
+//   thread the kernel is slow to run keeps the others out for about one hold,
+//   and a thread that repeats a long hold keeps a waiting caller out for about
+//   one of its holds, however often it asks again.
 // - The trade-off: with more runnable threads than free CPUs, every sleeper
 //   soon waits past the bound, and each kept lock waits for the kernel to run
 //   its thread. The lock then serves fewer calls a second than a plain mutex
@@ -91,11 +92,10 @@ class FairLock {
     std::atomic<uint64_t> word_{0};
     std::atomic<uint64_t> owner_{0};  // the holder's thread number; 0: none
     // The holder's own, touched by the holder only:
-    uint32_t depth_ = 0;           // its nested locks
-    int64_t lockedAtNs_ = 0;       // when its hold began; 0: untimed, nobody waited then
-    uint64_t keptStampTaken_ = 0;  // the stamp of the kept lock it began on; 0: none
-    uint64_t lastStamp_ = 0;       // the stamp of the last kept lock made
-    bool wakeWatcher_ = false;     // it took a watched kept lock: wake the watcher at its unlock
+    uint32_t depth_ = 0;        // its nested locks
+    int64_t lockedAtNs_ = 0;    // when its hold began; 0: untimed, nobody waited then
+    uint64_t lastStamp_ = 0;    // the stamp of the last kept lock made
+    bool wakeWatcher_ = false;  // it took a watched kept lock: wake the watcher at its unlock
 
     // The sleepers, oldest first. The mutex is held only to change the queue.
     std::mutex queueMutex_;

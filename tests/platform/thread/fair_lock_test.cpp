@@ -172,8 +172,16 @@ TEST(FairLock, AWokenSleeperThatDoesNotRunKeepsNobodyOut) {
 // A lock kept for a sleeper lapses only after about the hold it follows: a
 // thread that held it for long and asks again at once does not take the turn
 // of a sleeper that is slow to wake up (here: 20 ms), not even when the lock
-// reaches that sleeper through another sleeper's short hold.
+// reaches that sleeper through another sleeper's short hold. The first
+// sleeper is 5 ms slow, so that the holder asks again while the lock is kept.
 TEST(FairLock, ALongHolderDoesNotTakeTheTurnOfASlowSleeper) {
+    static std::atomic<int> wakes;
+    wakes = 0;
+    FairLock::TestPause = [](FairLock::Pause where) {
+        if (where == FairLock::Pause::KeptLockWoken) {
+            std::this_thread::sleep_for(++wakes == 1 ? 5ms : 20ms);
+        }
+    };
     FairLock lock;
     std::vector<std::string> order;  // guarded by the lock
     lock.lock();
@@ -188,19 +196,13 @@ TEST(FairLock, ALongHolderDoesNotTakeTheTurnOfASlowSleeper) {
     });
     ASSERT_TRUE(WaitForWaiters(lock, 2));
     std::this_thread::sleep_for(200ms);  // one long hold
-    StalledThread stalled(second);
-    ASSERT_TRUE(stalled.Ok());
     lock.unlock();
-    std::thread release([&stalled] {
-        std::this_thread::sleep_for(20ms);
-        stalled.Release();
-    });
     lock.lock();
     order.push_back("holder");
     lock.unlock();
-    release.join();
     first.join();
     second.join();
+    FairLock::TestPause = nullptr;
     EXPECT_EQ(order, (std::vector<std::string>{"first", "second", "holder"}));
 }
 
@@ -243,6 +245,60 @@ TEST(FairLock, AfterShortHoldsAStalledSleeperKeepsANewCallerOutBriefly) {
     for (std::thread& t : threads) t.join();
     FairLock::TestPause = nullptr;
     EXPECT_LT(waited, 50ms) << "the new caller waited for the stalled sleeper";
+}
+
+// A caller that saw a kept lock lapse and is held up before it takes it
+// finds, once it goes on, a newer lock kept for the same sleeper: it must
+// leave that one to the sleeper. The sleeper (T) is slow twice: first long
+// enough for its kept lock to lapse and be taken by the holder, then 5 ms
+// while the lock is kept for it again.
+TEST(FairLock, ACallerThatSawALapseNeverTakesANewerKeptLock) {
+    static std::atomic<std::thread::id> sleeperId, lateId;
+    static std::atomic<int> sleeperWakes;
+    static std::atomic<bool> latePaused;
+    static std::shared_future<void> lateGoOnFuture;
+    std::promise<void> lateGoOn;
+    lateGoOnFuture = lateGoOn.get_future().share();
+    sleeperWakes = 0;
+    latePaused = false;
+    FairLock::TestPause = [](FairLock::Pause where) {
+        const std::thread::id me = std::this_thread::get_id();
+        if (where == FairLock::Pause::KeptLockWoken && me == sleeperId.load()) {
+            std::this_thread::sleep_for(++sleeperWakes == 1 ? 20ms : 5ms);
+        } else if (where == FairLock::Pause::LapseSeen && me == lateId.load() && !latePaused) {
+            latePaused = true;
+            lateGoOnFuture.wait();
+        }
+    };
+    FairLock lock;
+    std::vector<std::string> order;  // guarded by the lock
+    const auto enter = [&lock, &order](const char* who) {
+        const std::lock_guard<FairLock> turn(lock);
+        order.push_back(who);
+    };
+    lock.lock();
+    std::thread sleeper([&] {
+        sleeperId = std::this_thread::get_id();
+        enter("sleeper");
+    });
+    ASSERT_TRUE(WaitForWaiters(lock, 1));
+    std::this_thread::sleep_for(3ms);
+    lock.unlock();  // kept for the sleeper, which is slow: the kept lock lapses
+    std::this_thread::sleep_for(10ms);
+    std::thread late([&] {
+        lateId = std::this_thread::get_id();
+        enter("late");
+    });
+    while (!latePaused) std::this_thread::sleep_for(1ms);
+    lock.lock();  // takes the lapsed kept lock meanwhile
+    ASSERT_TRUE(WaitForWaiters(lock, 1)) << "the sleeper did not queue again";
+    std::this_thread::sleep_for(30ms);
+    lock.unlock();  // kept for the sleeper again, for about 30 ms
+    lateGoOn.set_value();
+    sleeper.join();
+    late.join();
+    FairLock::TestPause = nullptr;
+    EXPECT_EQ(order, (std::vector<std::string>{"sleeper", "late"}));
 }
 
 // Kept locks that lapse over and over, while callers that saw a lapse are
