@@ -140,9 +140,10 @@ void BM_ReadDataThreads(benchmark::State& state) {
     times.Report(state);
 }
 BENCHMARK_TEMPLATE(BM_ReadDataThreads, false)
-    ->Name("ReadDataThreads/EngineLock")->Threads(1)->Threads(4)->Threads(16)->UseRealTime();
+    ->Name("ReadDataThreads/EngineLock")->Threads(1)->Threads(4)->Threads(16)->Threads(32)
+    ->UseRealTime();
 BENCHMARK_TEMPLATE(BM_ReadDataThreads, true)
-    ->Name("ReadDataThreads/UnderRecursiveMutex")->Threads(1)->Threads(4)->Threads(16)
+    ->Name("ReadDataThreads/UnderRecursiveMutex")->Threads(1)->Threads(4)->Threads(16)->Threads(32)
     ->UseRealTime();
 
 // One SystStat 76 request: a whole scan cycle, 2 x 16 x 64 channel reads.

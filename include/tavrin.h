@@ -3,16 +3,11 @@
  *
  * Threads: the engine keeps one instance of its state per process, so every
  * export takes one process-wide lock for its whole call and calls from several
- * threads run one after the other. The lock serves short calls as a plain
- * mutex does, whoever asks first, and bounds every wait: once a waiting call
- * has waited longer than 1 ms, the lock is kept for it while it wakes up:
- * calls that came after it go first only if it takes longer to wake up than
- * the longest call of the last 100 ms took (and 1 ms). (A waiting call that
- * the lock woke earlier can lose it to a call that comes in while it wakes
- * up, and then waits for that call too.) So a thread that repeats a call that
- * waits keeps another thread's call out for about one of its waits, not for
- * as long as it keeps asking. A call that waits holds the lock while it
- * waits, and every other thread's call waits with it: the client's wait for
+ * threads run one at a time. Short calls are served as a plain mutex serves
+ * them; a call that has waited about a millisecond goes before the calls that
+ * came after it, so a thread that repeats a long call keeps another thread's
+ * call out for about one of its calls. A call that waits holds the lock while
+ * it waits, and every other thread's call waits with it: the client's wait for
  * its reply (SetGetByAddress_D runs server cycles until the reply is there or
  * its time-out, more than half the host time-out, has passed: a SystStat 76
  * on a system that is down waits that long), a debug screen waiting for its

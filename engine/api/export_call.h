@@ -2,9 +2,8 @@
 // process-wide lock for the whole call and runs the one-time set-up.
 //
 // The engine keeps its state in static tables, so calls from several threads
-// of a host are run one at a time; once a call has waited past the lock's
-// bound (platform/thread/fair_lock.h), calls that came after it go first only
-// while it wakes up.
+// of a host are run one at a time; a call that has waited about a millisecond
+// goes before the calls that came after it (platform/thread/fair_lock.h).
 // A call that waits (the client's wait for a reply, a debug screen waiting for
 // its key, a pause of a script or a driver) holds the lock while it waits.
 #pragma once

@@ -1,38 +1,34 @@
-// A recursive lock that is fast under contention and still bounds every wait.
+// A recursive lock that serves short holds as a plain mutex does and still
+// bounds every wait.
 //
-// Normally it behaves like a plain mutex: an unlock just lets go, and whoever
-// asks next may take the lock (a caller that finds it held spins a few
-// microseconds first, then sleeps in the kernel). Sleepers wait in one queue
-// in the order they came. An unlock wakes the first of them to compete for
-// the lock, unless one it woke is still on its way; one that has not come
-// within 30 us no longer holds the others back, and the next unlock wakes the
-// sleeper after it too. A woken sleeper that loses to a caller that barged in
-// goes back to the front of the queue.
+// What it keeps:
+// - Short holds: an unlock lets go, and whoever asks next may take the lock,
+//   as with a mutex. A caller that finds it held polls it for a few
+//   microseconds (once a call), then sleeps in a queue, oldest first; an
+//   unlock wakes the oldest sleeper to try again, one at a time (the next
+//   one too if the woken one has not come within 30 us).
+// - Once the oldest sleeper has slept longer than kServeInTurnAfter (1 ms),
+//   the unlock that wakes it keeps the lock for it: callers that come
+//   meanwhile wait behind it, so a thread that lets go and asks again at once
+//   cannot take its turn.
+// - A kept lock lapses if its sleeper has not taken it within as long as the
+//   hold that ended took (1 ms at least, 100 ms at most, and never before the
+//   kept lock before it); then the first caller that finds it so takes it
+//   (of the callers that come meanwhile, one sleeps only until the lapse, to
+//   see it), and the slow sleeper goes back to the front of the queue. So a
+//   thread the kernel is slow to run keeps the others out for about one hold,
+//   and a thread that repeats a long hold keeps a waiting caller out for about
+//   one of its holds, however often it asks again.
+// - The trade-off: with more runnable threads than free CPUs, every sleeper
+//   soon waits past the bound, and each kept lock waits for the kernel to run
+//   its thread. The lock then serves fewer calls a second than a plain mutex
+//   does, and in return no call waits for long.
 //
-// Once the first sleeper has waited longer than kServeInTurnAfter (1 ms), an
-// unlock does not let go but keeps the lock for it while it wakes up, and
-// callers that come meanwhile queue behind. The kernel may leave a woken
-// thread behind a busy CPU's thread for milliseconds, so a kept lock lapses:
-// if the sleeper has not taken it within as long as the longest hold of the
-// last 100 ms took (1 ms at least, 100 ms at most), the next caller that finds
-// it so takes it (of the callers that would go to sleep meanwhile, one sleeps
-// only until then, to see the lapse). A woken sleeper past the bound that finds the lock
-// held (its kept lock lapsed, or it was woken to compete) waits awake for the
-// next unlock, which hands the lock straight to it.
-//
-// What that guarantees: once a sleeper has waited past the bound, callers
-// that asked after it go first only while it wakes up: when it is slower to
-// wake up than the longest recent hold (and 1 ms), or, if an unlock woke it
-// to compete before its bound, until it is awake. Until the bound, callers that
-// come later may take the lock first, as with a mutex. So a thread that holds
-// the lock for long, lets go and asks again keeps a waiting caller out for
-// about one of its holds.
-//
-// The holder may lock again without waiting: re-entry neither queues nor
-// deadlocks. The holder is known by a number each thread is given once, so a
-// thread started later is never taken for a holder that has ended. Unheld, a
-// lock and an unlock cost one atomic compare-and-swap each; in a process that
-// has only one thread, plain reads and writes.
+// The holder may lock again without waiting. The holder is known by a number
+// each thread is given once, so a thread started later is never taken for a
+// holder that has ended. Unheld, a lock and an unlock cost one atomic
+// compare-and-swap each; in a process that has only one thread, plain reads
+// and writes.
 //
 // fork: in the child only the forking thread lives on, so the queue is
 // emptied there. A lock that nobody or the forking thread held goes on
@@ -65,20 +61,21 @@ class FairLock {
     // Threads asleep in the queue right now (for tests that line up waiters).
     uint32_t Waiters() const;
 
+    // Test seam: called, when set, where a lock is most exposed to a thread
+    // the kernel does not run. Nothing in the engine sets it.
+    enum class Pause { KeptLockWoken, LapseSeen };
+    static void (*TestPause)(Pause where);
+
   private:
     struct Sleeper;  // one queued thread; lives on that thread's stack
 
-    static constexpr int64_t kServeInTurnAfterNs = kServeInTurnAfter.count();
-
-    void LockContended(uint64_t self);
-    bool TakeReservation(uint64_t expected);
-    bool TakeLapsedReservation();
-    bool WatchReservation();
-    bool AwaitHandOver();
-    void UnlockContended(uint32_t state);
-    void HandOver();
-    Sleeper* PopHead();           // with queueMutex_ held
-    void NoteHold(int64_t nowNs, int64_t headSinceNs);  // with queueMutex_ held
+    void LockContended();
+    bool TakeKeptLock(uint64_t stamp, bool woken);
+    bool WatchKeptLock(uint64_t seen);
+    void UnlockContended(uint64_t word);
+    uint64_t KeptLockStamp(int64_t nowNs, int64_t holdStartNs);
+    int64_t HoldStartNs(int64_t releasedBeforeNs, int64_t headQueuedAtNs) const;
+    Sleeper* PopHead();  // with queueMutex_ held
 
     // The fork handlers of every lock of the process: before the fork each
     // queue mutex is taken, so that no queue is half changed in the child.
@@ -86,30 +83,28 @@ class FairLock {
     static void AfterForkInParent();
     static void AfterForkInChild();
 
-    // kLocked, kQueued (the queue is not empty), kWoken (a woken sleeper is on
-    // its way), kReserved (with kLocked: kept for the woken sleeper
-    // reservedFor_), kWatched (a caller sleeps until that ends or lapses),
-    // kHandOverWanted (a sleeper waits in awaitingHandOver_).
-    std::atomic<uint32_t> state_{0};
+    // The lock word: kLocked, kQueued (the queue is not empty), kWoken (a
+    // woken sleeper is on its way), kKept (with kLocked: kept for a woken
+    // sleeper), kWatched (a caller sleeps until that ends or lapses), and
+    // above them the kept lock's stamp: when it lapses, in microseconds,
+    // never the same twice. One compare-and-swap of the whole word takes a
+    // kept lock, so a caller that read an older one can never take a newer.
+    std::atomic<uint64_t> word_{0};
     std::atomic<uint64_t> owner_{0};  // the holder's thread number; 0: none
-    uint32_t depth_ = 0;  // the owner's nested locks; touched by the owner only
+    // The holder's own, touched by the holder only:
+    uint32_t depth_ = 0;        // its nested locks
+    int64_t lockedAtNs_ = 0;    // when its hold began; 0: untimed, nobody waited then
+    uint64_t lastStamp_ = 0;    // the stamp of the last kept lock made
+    bool wakeWatcher_ = false;  // it took a watched kept lock: wake the watcher at its unlock
 
     // The sleepers, oldest first. The mutex is held only to change the queue.
     std::mutex queueMutex_;
     Sleeper* head_ = nullptr;
     Sleeper* tail_ = nullptr;
     std::atomic<uint32_t> queued_{0};
-    std::atomic<int64_t> wokenAtNs_{0};  // when an unlock last woke a sleeper
-    int64_t longestHoldNs_ = 0;          // the longest recent hold (NoteHold)
-    int64_t longestHoldAtNs_ = 0;        // and when it ended
-    // kReserved: the number of the woken sleeper's thread the lock is kept
-    // for, and until when.
-    std::atomic<uint64_t> reservedFor_{0};
-    std::atomic<int64_t> reservedUntilNs_{0};
-    std::atomic<uint32_t> reservationEnded_{0};  // the watcher's futex word
-
-    // The woken sleeper, past the bound, that the next unlock hands the lock to.
-    std::atomic<Sleeper*> awaitingHandOver_{nullptr};
+    std::atomic<int64_t> wokenAtNs_{0};       // when an unlock last woke a sleeper
+    std::atomic<int64_t> releasedAtNs_{0};    // when a contended unlock last began
+    std::atomic<uint32_t> keptLockEnded_{0};  // the watcher's futex word
 
     // Every lock of the process, for the fork handlers.
     FairLock* prevLock_ = nullptr;

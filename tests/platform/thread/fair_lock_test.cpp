@@ -169,32 +169,189 @@ TEST(FairLock, AWokenSleeperThatDoesNotRunKeepsNobodyOut) {
     EXPECT_EQ(lock.Waiters(), 0u);
 }
 
-// A lock kept for a sleeper lapses only after about the longest recent hold:
-// a thread that held it for long and asks again at once does not take the
-// turn of a sleeper that is slow to wake up (here: 20 ms).
+// A lock kept for a sleeper lapses only after about the hold it follows: a
+// thread that held it for long and asks again at once does not take the turn
+// of a sleeper that is slow to wake up (here: 20 ms), not even when the lock
+// reaches that sleeper through another sleeper's short hold. The first
+// sleeper is 5 ms slow, so that the holder asks again while the lock is kept.
 TEST(FairLock, ALongHolderDoesNotTakeTheTurnOfASlowSleeper) {
+    static std::atomic<int> wakes;
+    wakes = 0;
+    FairLock::TestPause = [](FairLock::Pause where) {
+        if (where == FairLock::Pause::KeptLockWoken) {
+            std::this_thread::sleep_for(++wakes == 1 ? 5ms : 20ms);
+        }
+    };
     FairLock lock;
     std::vector<std::string> order;  // guarded by the lock
     lock.lock();
-    std::thread sleeper([&] {
+    std::thread first([&] {
         const std::lock_guard<FairLock> turn(lock);
-        order.push_back("sleeper");
+        order.push_back("first");
     });
     ASSERT_TRUE(WaitForWaiters(lock, 1));
-    std::this_thread::sleep_for(200ms);  // one long hold
-    StalledThread stalled(sleeper);
-    ASSERT_TRUE(stalled.Ok());
-    lock.unlock();
-    std::thread release([&stalled] {
-        std::this_thread::sleep_for(20ms);
-        stalled.Release();
+    std::thread second([&] {
+        const std::lock_guard<FairLock> turn(lock);
+        order.push_back("second");
     });
+    ASSERT_TRUE(WaitForWaiters(lock, 2));
+    std::this_thread::sleep_for(200ms);  // one long hold
+    lock.unlock();
     lock.lock();
     order.push_back("holder");
     lock.unlock();
-    release.join();
+    first.join();
+    second.join();
+    FairLock::TestPause = nullptr;
+    EXPECT_EQ(order, (std::vector<std::string>{"first", "second", "holder"}));
+}
+
+// After short holds, a lock kept for a woken sleeper that the kernel does not
+// run (here: for 300 ms) lapses within about a millisecond: a caller that
+// comes meanwhile has the lock within a few milliseconds, beside eight
+// threads taking it over and over.
+TEST(FairLock, AfterShortHoldsAStalledSleeperKeepsANewCallerOutBriefly) {
+    static std::atomic<bool> stallOnce{false};
+    static std::atomic<bool> stalled{false};
+    FairLock::TestPause = [](FairLock::Pause where) {
+        if (where == FairLock::Pause::KeptLockWoken && stallOnce.exchange(false)) {
+            stalled = true;
+            std::this_thread::sleep_for(300ms);
+        }
+    };
+    FairLock lock;
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 8; ++i) {
+        threads.emplace_back([&] {
+            uint64_t x = 0;
+            while (!stop) {
+                const std::lock_guard<FairLock> turn(lock);
+                for (int j = 0; j < 50; ++j) x = x * 31 + 7;
+            }
+            EXPECT_NE(x, 1u);
+        });
+    }
+    std::this_thread::sleep_for(50ms);
+    stallOnce = true;
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (!stalled && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(stalled) << "no lock was kept for a sleeper";
+    const auto start = std::chrono::steady_clock::now();
+    lock.lock();
+    const auto waited = std::chrono::steady_clock::now() - start;
+    lock.unlock();
+    stop = true;
+    for (std::thread& t : threads) t.join();
+    FairLock::TestPause = nullptr;
+    EXPECT_LT(waited, 50ms) << "the new caller waited for the stalled sleeper";
+}
+
+// A caller that saw a kept lock lapse and is held up before it takes it
+// finds, once it goes on, a newer lock kept for the same sleeper: it must
+// leave that one to the sleeper. The sleeper (T) is slow twice: first long
+// enough for its kept lock to lapse and be taken by the holder, then 5 ms
+// while the lock is kept for it again.
+TEST(FairLock, ACallerThatSawALapseNeverTakesANewerKeptLock) {
+    static std::atomic<std::thread::id> sleeperId, lateId;
+    static std::atomic<int> sleeperWakes;
+    static std::atomic<bool> latePaused;
+    static std::shared_future<void> lateGoOnFuture;
+    std::promise<void> lateGoOn;
+    lateGoOnFuture = lateGoOn.get_future().share();
+    sleeperWakes = 0;
+    latePaused = false;
+    FairLock::TestPause = [](FairLock::Pause where) {
+        const std::thread::id me = std::this_thread::get_id();
+        if (where == FairLock::Pause::KeptLockWoken && me == sleeperId.load()) {
+            std::this_thread::sleep_for(++sleeperWakes == 1 ? 20ms : 5ms);
+        } else if (where == FairLock::Pause::LapseSeen && me == lateId.load() && !latePaused) {
+            latePaused = true;
+            lateGoOnFuture.wait();
+        }
+    };
+    FairLock lock;
+    std::vector<std::string> order;  // guarded by the lock
+    const auto enter = [&lock, &order](const char* who) {
+        const std::lock_guard<FairLock> turn(lock);
+        order.push_back(who);
+    };
+    lock.lock();
+    std::thread sleeper([&] {
+        sleeperId = std::this_thread::get_id();
+        enter("sleeper");
+    });
+    ASSERT_TRUE(WaitForWaiters(lock, 1));
+    std::this_thread::sleep_for(3ms);
+    lock.unlock();  // kept for the sleeper, which is slow: the kept lock lapses
+    std::this_thread::sleep_for(10ms);
+    std::thread late([&] {
+        lateId = std::this_thread::get_id();
+        enter("late");
+    });
+    while (!latePaused) std::this_thread::sleep_for(1ms);
+    lock.lock();  // takes the lapsed kept lock meanwhile
+    ASSERT_TRUE(WaitForWaiters(lock, 1)) << "the sleeper did not queue again";
+    std::this_thread::sleep_for(30ms);
+    lock.unlock();  // kept for the sleeper again, for about 30 ms
+    lateGoOn.set_value();
     sleeper.join();
-    EXPECT_EQ(order, (std::vector<std::string>{"sleeper", "holder"}));
+    late.join();
+    FairLock::TestPause = nullptr;
+    EXPECT_EQ(order, (std::vector<std::string>{"sleeper", "late"}));
+}
+
+// Kept locks that lapse over and over, while callers that saw a lapse are
+// held up before they take it and the lock moves on meanwhile (kept again,
+// maybe for the same sleeper): no two threads are ever inside at once and no
+// increment is lost.
+TEST(FairLock, KeptLocksThatLapseNeverLetTwoIn) {
+    static std::atomic<uint32_t> pauses{0};
+    static std::atomic<uint32_t> lapsesSeen{0};
+    FairLock::TestPause = [](FairLock::Pause where) {
+        const uint32_t n = pauses.fetch_add(1);
+        if (where == FairLock::Pause::KeptLockWoken && n % 4 == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2 + n % 19));
+        } else if (where == FairLock::Pause::LapseSeen) {
+            ++lapsesSeen;
+            if (n % 8 == 1) std::this_thread::sleep_for(std::chrono::microseconds(200 + n % 3000));
+        }
+    };
+    constexpr int kThreads = 24;
+    constexpr auto kRun = 3s;
+    FairLock lock;
+    long counter = 0;  // guarded by the lock only
+    std::atomic<long> increments{0};
+    std::atomic<int> inside{0};
+    std::atomic<int> overlaps{0};
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (uint32_t i = 0; !stop; ++i) {
+                const std::lock_guard<FairLock> turn(lock);
+                if (inside.fetch_add(1) != 0) ++overlaps;
+                if (t % 3 == 0) {
+                    const std::lock_guard<FairLock> again(lock);
+                    ++counter;
+                } else {
+                    ++counter;
+                }
+                ++increments;
+                // Now and then a hold long enough for the others to sleep.
+                if (i % 64 == static_cast<uint32_t>(t) % 64) std::this_thread::sleep_for(1500us);
+                inside.fetch_sub(1);
+            }
+        });
+    }
+    std::this_thread::sleep_for(kRun);
+    stop = true;
+    for (std::thread& t : threads) t.join();
+    FairLock::TestPause = nullptr;
+    EXPECT_EQ(overlaps.load(), 0);
+    EXPECT_EQ(counter, increments.load());
+    EXPECT_GT(lapsesSeen.load(), 100u) << "too few kept locks lapsed to test anything";
+    EXPECT_EQ(lock.Waiters(), 0u);
 }
 
 // Sixteen threads taking the lock over and over, some of them re-entering and
@@ -471,13 +628,9 @@ TEST_P(FairLockForkTest, TheChildKeepsOnlyWhatItsOwnThreadHeld) {
         ASSERT_TRUE(stalled->Ok());
         lock.unlock();
         ASSERT_EQ(lock.Waiters(), kSleepers - 1);
-    } else if (holder == ForkHolder::ForkingThread) {
-        // The head sleeper is woken while the holder takes the lock again at
-        // once: it then waits for the lock to be handed over.
-        lock.unlock();
-        lock.lock();
-        std::this_thread::sleep_for(20ms);
     }
+    // The forking thread, when it holds the lock, forks with the sleepers
+    // still queued: the child's unlock must find nobody to wake.
 
     const int child = test::ResultInForkChild([&lock, holder] {
         if (lock.Waiters() != 0) return false;
