@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <future>
 #include <initializer_list>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -177,6 +178,8 @@ TEST_P(OneTurn, AScriptFunctionIsOneTurnAtTheEngine) {
 
     for (const Caller& c : callers) {
         const int waits = waiters + (&c == &callers[2] ? 1 : 0);
+        // In the XML report (--gtest_output=xml): the call's time in waits.
+        RecordProperty(c.name, std::to_string(c.took / oneWait));
         EXPECT_LT(c.took, waits * oneWait + kSlackSec) << c.name << ", one wait " << oneWait;
         EXPECT_EQ(c.result, 1) << c.name;
     }
