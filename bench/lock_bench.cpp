@@ -37,7 +37,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using tavrin::bench::CallTimes;
 
-// A few hundred nanoseconds of work on data that every thread shares.
+// A few hundred nanoseconds of work on data that every thread shares. Each
+// row's lock and data have cache lines of their own, so that no row depends
+// on where the linker puts them.
 void ShortCriticalSection(uint64_t& shared) {
     uint64_t x = shared;
     for (int i = 0; i < 64; ++i) x = x * 6364136223846793005u + 1442695040888963407u;
@@ -86,8 +88,8 @@ void HoldLoop(benchmark::State& state, Lock& lock, Hold hold) {
 
 template <typename Lock>
 void BM_Contended(benchmark::State& state) {
-    static Lock lock;
-    static uint64_t shared = 1;
+    alignas(64) static Lock lock;
+    alignas(64) static uint64_t shared = 1;
     HoldLoop(state, lock, [] { ShortCriticalSection(shared); });
 }
 BENCHMARK_TEMPLATE(BM_Contended, tavrin::platform::FairLock)
@@ -134,8 +136,8 @@ class CpuHogs {
 
 template <typename Lock>
 void BM_Oversubscribed(benchmark::State& state) {
-    static Lock lock;
-    static uint64_t shared = 1;
+    alignas(64) static Lock lock;
+    alignas(64) static uint64_t shared = 1;
     static CpuHogs hogs;
     static std::atomic<int> running{0};
     if (state.thread_index() == 0) hogs.Start(8);
@@ -154,8 +156,8 @@ BENCHMARK_TEMPLATE(BM_Oversubscribed, std::recursive_mutex)
 
 template <typename Lock>
 void BM_MixedHolds(benchmark::State& state) {
-    static Lock lock;
-    static uint64_t shared = 1;
+    alignas(64) static Lock lock;
+    alignas(64) static uint64_t shared = 1;
     const bool longHolder = state.thread_index() < 2;
     Random random{0x9e3779b97f4a7c15u + static_cast<uint64_t>(state.thread_index())};
     HoldLoop(state, lock, [&random, longHolder] {
@@ -181,7 +183,7 @@ BENCHMARK_TEMPLATE(BM_MixedHolds, std::recursive_mutex)
 
 template <typename Lock>
 void BM_LongHolds(benchmark::State& state) {
-    static Lock lock;
+    alignas(64) static Lock lock;
     HoldLoop(state, lock, [] { std::this_thread::sleep_for(std::chrono::microseconds(200)); });
 }
 BENCHMARK_TEMPLATE(BM_LongHolds, tavrin::platform::FairLock)
@@ -258,8 +260,8 @@ class Staller {
 
 template <typename Lock>
 void BM_StalledHead(benchmark::State& state) {
-    static Lock lock;
-    static uint64_t shared = 1;
+    alignas(64) static Lock lock;
+    alignas(64) static uint64_t shared = 1;
     static Staller staller;
     static std::atomic<int> running{0};
     const int me = state.thread_index();

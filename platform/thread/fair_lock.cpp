@@ -66,7 +66,7 @@ constexpr uint64_t kLocked = 1;    // someone holds the lock, or it is kept for 
 constexpr uint64_t kQueued = 2;    // the queue of sleepers is not empty
 constexpr uint64_t kWoken = 4;     // a woken sleeper has not yet taken the lock or slept again
 constexpr uint64_t kKept = 8;      // with kLocked: kept for a woken sleeper that has yet to come
-constexpr uint64_t kWatched = 16;  // a caller sleeps until the kept lock is taken or lapses
+constexpr uint64_t kWatched = 16;  // a caller sleeps until a kept lock lapses or is let go
 constexpr int kStampShift = 8;
 constexpr uint64_t kFlags = (uint64_t{1} << kStampShift) - 1;
 
@@ -317,22 +317,20 @@ bool FairLock::TakeKeptLock(uint64_t stamp, bool woken) {
     uint64_t taken = 0;
     do {
         if ((w & kKept) == 0 || (w >> kStampShift) != stamp) return false;
-        taken = w & kFlags & ~(kKept | kWatched | (woken ? kWoken : 0));
+        taken = w & kFlags & ~(kKept | (woken ? kWoken : 0));
         // Acquire: the hold that ended before the lock was kept is seen whole.
     } while (!word_.compare_exchange_weak(w, taken, std::memory_order_acquire,
                                           std::memory_order_relaxed));
     lockedAtNs_ = NowNs();
-    // The watcher is woken once the lock is let go, when it can take it,
-    // rather than now, to find it held and sleep again.
-    wakeWatcher_ = (w & kWatched) != 0;
     return true;
 }
 
 // While the lock is kept for a woken sleeper, one caller that would go to
-// sleep watches instead: it sleeps until the kept lock is taken or lapses, so
-// that a lock kept for a thread the kernel is slow to run does not sit idle
-// with every caller asleep behind it. True when it watched: the caller tries
-// again.
+// sleep watches instead: it sleeps until the kept lock lapses, or until an
+// unlock lets the lock go, so that a lock kept for a thread the kernel is slow
+// to run does not sit idle with every caller asleep behind it. The lock kept
+// again for the next sleeper it watches on: that one lapses no earlier. True
+// when it watched: the caller tries again, and no longer owns the bit.
 bool FairLock::WatchKeptLock(uint64_t seen) {
     const uint32_t ended = keptLockEnded_.load(std::memory_order_relaxed);
     uint64_t w = seen;
@@ -342,15 +340,24 @@ bool FairLock::WatchKeptLock(uint64_t seen) {
                                           std::memory_order_relaxed));
     const int64_t leftNs = LapseNs(w) - NowNs();
     if (leftNs > 0) FutexWait(&keptLockEnded_, ended, leftNs + 1000);
+    // Not woken by an unlock (which clears the bit): the bit is still this
+    // caller's, since nobody else sets it while it is set.
+    if (keptLockEnded_.load(std::memory_order_relaxed) == ended) {
+        word_.fetch_and(~kWatched, std::memory_order_relaxed);
+    }
     return true;
+}
+
+// An unlock that lets the lock go wakes the watcher, which may take it now.
+void FairLock::WakeWatcher() {
+    keptLockEnded_.fetch_add(1, std::memory_order_relaxed);
+    FutexWakeOne(&keptLockEnded_);
 }
 
 void FairLock::unlock() {
     if (--depth_ != 0) return;
     NotePreUnlock(this);
     owner_.store(0, std::memory_order_relaxed);
-    const bool wakeWatcher = wakeWatcher_;
-    wakeWatcher_ = false;
     if (OnlyThread()) {
         word_.store(word_.load(std::memory_order_relaxed) & ~kLocked, std::memory_order_relaxed);
     } else {
@@ -359,10 +366,6 @@ void FairLock::unlock() {
                                            std::memory_order_relaxed)) {
             UnlockContended(w);
         }
-    }
-    if (wakeWatcher) {
-        keptLockEnded_.fetch_add(1, std::memory_order_relaxed);
-        FutexWakeOne(&keptLockEnded_);
     }
     NotePostUnlock(this);
 }
@@ -379,12 +382,14 @@ void FairLock::UnlockContended(uint64_t w) {
             if ((w & kWoken) == 0) break;
             if (now - wokenAtNs_.load(std::memory_order_relaxed) > kWakeGraceNs) break;
         }
-        if (word_.compare_exchange_weak(w, w & ~kLocked, std::memory_order_release,
+        if (word_.compare_exchange_weak(w, w & ~(kLocked | kWatched), std::memory_order_release,
                                         std::memory_order_relaxed)) {
+            if ((w & kWatched) != 0) WakeWatcher();
             return;
         }
     }
     Sleeper* next = nullptr;
+    bool wakeWatcher = false;
     {
         // Only the holder takes sleepers off the queue, so it is not empty.
         const std::lock_guard<std::mutex> queue(queueMutex_);
@@ -396,14 +401,17 @@ void FairLock::UnlockContended(uint64_t w) {
         uint64_t after = 0;
         do {
             after = (head_ != nullptr ? w : w & ~kQueued) | kWoken;
-            after = keep ? (after & kFlags) | kKept | (stamp << kStampShift) : after & ~kLocked;
+            after = keep ? (after & kFlags) | kKept | (stamp << kStampShift)
+                         : after & ~(kLocked | kWatched);
         } while (!word_.compare_exchange_weak(w, after, std::memory_order_release,
                                               std::memory_order_relaxed));
+        wakeWatcher = !keep && (w & kWatched) != 0;
         wokenAtNs_.store(now, std::memory_order_relaxed);
         next->stamp = stamp;
         next->word.store(keep ? kKeptForYou : kTryAgain, std::memory_order_release);
     }
     FutexWakeOne(&next->word);
+    if (wakeWatcher) WakeWatcher();
 }
 
 // The stamp of a lock kept now: it lapses after as long as the hold that ends

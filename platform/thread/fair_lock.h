@@ -72,6 +72,7 @@ class FairLock {
     void LockContended();
     bool TakeKeptLock(uint64_t stamp, bool woken);
     bool WatchKeptLock(uint64_t seen);
+    void WakeWatcher();
     void UnlockContended(uint64_t word);
     uint64_t KeptLockStamp(int64_t nowNs, int64_t holdStartNs);
     int64_t HoldStartNs(int64_t releasedBeforeNs, int64_t headQueuedAtNs) const;
@@ -85,17 +86,16 @@ class FairLock {
 
     // The lock word: kLocked, kQueued (the queue is not empty), kWoken (a
     // woken sleeper is on its way), kKept (with kLocked: kept for a woken
-    // sleeper), kWatched (a caller sleeps until that ends or lapses), and
-    // above them the kept lock's stamp: when it lapses, in microseconds,
-    // never the same twice. One compare-and-swap of the whole word takes a
+    // sleeper), kWatched (a caller sleeps until a kept lock lapses or an
+    // unlock lets go), and above them the kept lock's stamp: when it lapses,
+    // in microseconds, never the same twice. One compare-and-swap of the whole word takes a
     // kept lock, so a caller that read an older one can never take a newer.
     std::atomic<uint64_t> word_{0};
     std::atomic<uint64_t> owner_{0};  // the holder's thread number; 0: none
     // The holder's own, touched by the holder only:
-    uint32_t depth_ = 0;        // its nested locks
-    int64_t lockedAtNs_ = 0;    // when its hold began; 0: untimed, nobody waited then
-    uint64_t lastStamp_ = 0;    // the stamp of the last kept lock made
-    bool wakeWatcher_ = false;  // it took a watched kept lock: wake the watcher at its unlock
+    uint32_t depth_ = 0;      // its nested locks
+    int64_t lockedAtNs_ = 0;  // when its hold began; 0: untimed, nobody waited then
+    uint64_t lastStamp_ = 0;  // the stamp of the last kept lock made
 
     // The sleepers, oldest first. The mutex is held only to change the queue.
     std::mutex queueMutex_;
