@@ -373,12 +373,16 @@ void FairLock::unlock() {
 // Wakes the head sleeper, unless one woken a moment ago is still on its way,
 // and keeps the lock for it if it has waited past the bound; else lets go.
 void FairLock::UnlockContended(uint64_t w) {
-    const int64_t now = NowNs();
-    // The hold that ends began after the unlock before it (HoldStartNs).
+    // The clock is read only with sleepers queued: then the next holder is
+    // timed from this unlock (HoldStartNs), and a sleeper may be woken.
+    int64_t now = 0;
     const int64_t releasedBeforeNs = releasedAtNs_.load(std::memory_order_relaxed);
-    releasedAtNs_.store(now, std::memory_order_relaxed);
     for (;;) {
         if ((w & kQueued) != 0) {
+            if (now == 0) {
+                now = NowNs();
+                releasedAtNs_.store(now, std::memory_order_relaxed);
+            }
             if ((w & kWoken) == 0) break;
             if (now - wokenAtNs_.load(std::memory_order_relaxed) > kWakeGraceNs) break;
         }
