@@ -106,10 +106,12 @@ bool PortDone(int32_t port) {
 }
 
 // The cycle has ended when each port's channels were all measured, or the
-// port is out of the cycle, its channels left marked as not measured.
+// port is out of the cycle or not ready (closed during the cycle, or never
+// opened while its units' words say ready), its channels left not measured:
+// the searches visit no such port.
 bool CycleDone() {
     for (int32_t port = 0; port < kScanPorts; ++port) {
-        if (!PortDone(port) && !portOutOfCycle[port]) return false;
+        if (!PortDone(port) && PortInCycle(port)) return false;
     }
     return true;
 }
@@ -126,9 +128,9 @@ bool SyncOrTakeOut(int32_t port, int32_t* firstFailed) {
 
 // The cycle start: a SYNC frame on every ready port (real hardware only), and
 // every ready, periodic channel of a scanned unit marked as not measured, also
-// on a port whose SYNC failed. A unit's done bit is cleared only when it has
-// such a channel, so a unit without one cannot hold the cycle open. Returns
-// the first failed SYNC's code.
+// on a port whose SYNC failed or that is not ready. A unit's done bit is
+// cleared only when it has such a channel, so a unit without one cannot hold
+// the cycle open. Returns the first failed SYNC's code.
 int32_t StartCycle() {
     CycleStartTime = platform::MonotonicMs();
     if (ScanResetFlag == 1) {
@@ -198,11 +200,11 @@ void AdvanceCursor() {
     ++ScanCursor.Pr;
 }
 
-// Unit search: moves the cursor to the next scanned unit of a port in the
-// cycle; false when it ran past the last port.
+// Unit search: moves the cursor to the next scanned unit of a ready port in
+// the cycle; false when it ran past the last port.
 bool FindScannedUnit(int32_t* unitIndex) {
     while (ScanCursor.Pr < kScanPorts) {
-        if (portOutOfCycle[ScanCursor.Pr]) {
+        if (!PortInCycle(ScanCursor.Pr)) {
             ScanCursor.Un = ScanCursor.Ch = 0;
             ++ScanCursor.Pr;
             continue;

@@ -211,6 +211,29 @@ TEST_F(VorqTwoPortScanTest, AFailedSyncOnPort1CostsBus0NoFrame) {
     EXPECT_EQ(SyncFramesOn(test::kBus), kPort0Periodic);
 }
 
+// ClosNode of node 0 in the middle of a cycle: both ports are closed, their
+// channels are left not measured, and the cycle ends at the step that follows,
+// within the ClosNode request; the next SystStat 76 has a cycle of its own.
+TEST_F(VorqTwoPortScanTest, ClosNodeInTheMiddleOfACycleEndsIt) {
+    test::EmulatedCanopenNode port1Node(kPort1Bus, kPort1Node);
+    SetReadings(port1Node);
+    ASSERT_EQ(Request(128, 0, kNo, kNo, kNo, kNo, 8).Error, 0);  // SystStat 8
+    StartACycle();
+    const uint32_t before = ScansFinished();
+    ASSERT_EQ(Request(84, 0, 0, kAll, kAll, kAll, 0).Error, 0);  // ClosNode
+    ASSERT_EQ(NodeTab[0].Psts[0] & 0x0C, 0x04u);
+    ASSERT_EQ(NodeTab[0].Psts[1] & 0x0C, 0x04u);
+    EXPECT_EQ(ScansFinished(), before + 1);
+    nican::ClearJournal();
+    EXPECT_EQ(Request(128, 0, kNo, kNo, kNo, kNo, 76).Error, 0);
+    EXPECT_EQ(ScansFinished(), before + 2);
+    EXPECT_TRUE(test::DriverFrames(test::kBus).empty());
+    EXPECT_TRUE(test::DriverFrames(kPort1Bus).empty());
+    ASSERT_EQ(Request(144, kAll, kAll, kAll, kAll, kAll, 0).Error, 0);  // ReadAll
+    EXPECT_EQ(Request(164, 0, 0, 0, kVorqUnit, kPort0Periodic - 1, 0).Status & 0x03, 3u);
+    EXPECT_EQ(Request(164, 0, 0, 1, 0, 63, 0).Status & 0x03, 3u);
+}
+
 // The node of port 1 unplugged, in the middle of a cycle or between two:
 // nothing acknowledges frames on bus 1, so its SYNC fails. From then on port 1
 // is out of each cycle, with one failed request a cycle, while every periodic

@@ -136,6 +136,38 @@ TEST_F(ChannelScan, NoReadyPortEndsTheCycleAtOnce) {
     EXPECT_EQ(flag_, 1u);
 }
 
+// Port 1 not ready while its unit's status words still say ready and periodic,
+// as a WritStat (which checks no state) or the configuration files can leave
+// them: the cycle start marks its channels, but the port is never visited, so
+// it counts as done and its channels stay not measured.
+TEST_F(ChannelScan, APortThatIsNotReadyIsNotReadAndDoesNotHoldTheCycle) {
+    struct Case {
+        const char* Name;
+        uint32_t Port0State;
+        std::vector<int> Port0Chans;  // of unit 0, ready and periodic
+        std::vector<std::string> Reads;
+    };
+    const Case cases[] = {
+        {"port 0 ready, with a scanned unit", 8, {0, 1}, {Read(0, 0, 0), Read(0, 0, 1)}},
+        {"port 0 ready, no scanned unit", 8, {}, {}},
+        {"no port ready", 4, {0}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::memset(UnitTab, 0, sizeof UnitTab);
+        NodeTab[0].Psts[0] = c.Port0State;
+        NodeTab[0].Psts[1] = 4;
+        if (!c.Port0Chans.empty()) ScannedUnit(0, 0, c.Port0Chans);
+        ScannedUnit(1, 3, {0, 1});
+        ResetChannelScan();
+        ClearCalls();
+        ASSERT_EQ(Scan(), 0);
+        RunToCycleEnd();
+        EXPECT_EQ(Calls(), c.Reads);
+        EXPECT_EQ(Csts(0, 1, 3, 1) & kClassMask, kClassFault);
+    }
+}
+
 TEST_F(ChannelScan, AFailingChannelIsReadAgainAndKeepsTheCycleOpen) {
     ScannedUnit(0, 0, {0});
     ScannedUnit(0, 1, {0});
