@@ -1,5 +1,6 @@
 #include "engine/requests/channel_scan.h"
 
+#include <bit>
 #include <cstdio>
 
 #include "display/console/console.h"
@@ -79,6 +80,13 @@ bool IsScannedUnit(const UnitRec& unit) {
     return StateOf(unit.Usts) == kStateReady && (unit.Usts & kReadModeMask) == kReadPeriodic;
 }
 
+// Unit u of a port of node 0, when the scan reads it: its record's index in
+// *unitIndex.
+inline bool ScannedUnitAt(int32_t port, int32_t u, int32_t* unitIndex) {
+    int32_t node = 0;
+    return GetUnitIndex(0, 0, port, u, &node, unitIndex) == 0 && IsScannedUnit(UnitTab[*unitIndex]);
+}
+
 bool IsPeriodicOnly(uint32_t csts) {
     return (csts & kReadModeMask) == kReadPeriodic;
 }
@@ -101,15 +109,26 @@ bool MarkChannelDone(int32_t port, int32_t unit, int32_t chan) {
     return true;
 }
 
+// A port is done when each of its units was read in this cycle or is no
+// longer scanned (closed by a ClosUnit, or its status word rewritten, during
+// the cycle): the unit search skips such a unit, its channels left marked not
+// measured. A unit scanned again later in the cycle is waited for again.
 bool PortDone(int32_t port) {
-    return ScanDoneMask[port].UnitMask == kAllDone;
+    for (uint32_t pending = ~ScanDoneMask[port].UnitMask; pending != 0; pending &= pending - 1) {
+        const int32_t u = std::countr_zero(pending);
+        int32_t unit = 0;
+        // A clear bit past unit 15, which the scan never clears, holds the port.
+        if (u >= kUnitsPerPort || ScannedUnitAt(port, u, &unit)) return false;
+    }
+    return true;
 }
 
-// The cycle has ended when each port's channels were all measured, or the
-// port is out of the cycle, its channels left marked as not measured.
+// The cycle has ended when each port is done, or out of the cycle or not
+// ready (closed during the cycle, or never opened while its units' words say
+// ready), its channels left not measured: the searches visit no such port.
 bool CycleDone() {
     for (int32_t port = 0; port < kScanPorts; ++port) {
-        if (!PortDone(port) && !portOutOfCycle[port]) return false;
+        if (PortInCycle(port) && !PortDone(port)) return false;
     }
     return true;
 }
@@ -126,9 +145,9 @@ bool SyncOrTakeOut(int32_t port, int32_t* firstFailed) {
 
 // The cycle start: a SYNC frame on every ready port (real hardware only), and
 // every ready, periodic channel of a scanned unit marked as not measured, also
-// on a port whose SYNC failed. A unit's done bit is cleared only when it has
-// such a channel, so a unit without one cannot hold the cycle open. Returns
-// the first failed SYNC's code.
+// on a port whose SYNC failed or that is not ready. A unit's done bit is
+// cleared only when it has such a channel, so a unit without one cannot hold
+// the cycle open. Returns the first failed SYNC's code.
 int32_t StartCycle() {
     CycleStartTime = platform::MonotonicMs();
     if (ScanResetFlag == 1) {
@@ -144,10 +163,9 @@ int32_t StartCycle() {
         }
         ScanDoneRec& done = ScanDoneMask[port];
         for (int32_t u = 0; u < kUnitsPerPort; ++u) {
-            int32_t node = 0, unit = 0;
-            if (GetUnitIndex(0, 0, port, u, &node, &unit) != 0) continue;
+            int32_t unit = 0;
+            if (!ScannedUnitAt(port, u, &unit)) continue;
             UnitRec& rec = UnitTab[unit];
-            if (!IsScannedUnit(rec)) continue;
             bool marked = false;
             for (int32_t c = 0; c < kScanChans; ++c) {
                 int32_t frag = 0, pos = 0;
@@ -198,20 +216,16 @@ void AdvanceCursor() {
     ++ScanCursor.Pr;
 }
 
-// Unit search: moves the cursor to the next scanned unit of a port in the
-// cycle; false when it ran past the last port.
+// Unit search: moves the cursor to the next scanned unit of a ready port in
+// the cycle; false when it ran past the last port.
 bool FindScannedUnit(int32_t* unitIndex) {
     while (ScanCursor.Pr < kScanPorts) {
-        if (portOutOfCycle[ScanCursor.Pr]) {
+        if (!PortInCycle(ScanCursor.Pr)) {
             ScanCursor.Un = ScanCursor.Ch = 0;
             ++ScanCursor.Pr;
             continue;
         }
-        int32_t node = 0;
-        if (GetUnitIndex(0, 0, ScanCursor.Pr, ScanCursor.Un, &node, unitIndex) == 0 &&
-            IsScannedUnit(UnitTab[*unitIndex])) {
-            break;
-        }
+        if (ScannedUnitAt(ScanCursor.Pr, ScanCursor.Un, unitIndex)) break;
         AdvanceCursor();
     }
     CurrAddress.Pr = ScanCursor.Pr;

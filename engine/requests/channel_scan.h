@@ -4,10 +4,11 @@
 // (channel c of every ready periodic unit, then c + 1, up to channel 63); a
 // cycle longer than 5 s repeats the SYNC every second pass of the port search
 // on each ready port whose units are not all done; a port whose SYNC fails is
-// out of the cycle (no more frames, no reads, its channels not measured); the
-// cycle ends when every unit of both ports is done or its port is out, with a
-// scan-end notice in RespMess. Also the event scan, one watch-list entry per
-// call.
+// out of the cycle (no more frames, no reads, its channels not measured), and
+// a port that is not ready gets no reads while it is not; the cycle ends when
+// every unit of both ports is done or no longer scanned (its channels not
+// measured) or its port is out or not ready, with a scan-end notice in
+// RespMess. Also the event scan, one watch-list entry per call.
 #pragma once
 
 #include <cstdint>

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <optional>
+#include <ostream>
 #include <vector>
 
 #include "drivers/nican/nican_layer.h"
@@ -147,6 +148,21 @@ class VorqTwoPortScanTest : public VorqScanTest {
         }
     }
 
+    // The periodic channels 0 to Periodic - 1 of each port's unit.
+    struct ScannedUnit {
+        int Port, Unit, Periodic;
+    };
+    static constexpr ScannedUnit kScannedUnits[] = {{0, kVorqUnit, kPort0Periodic}, {1, 0, 64}};
+
+    // ScanChan of the snapshot: channel c of the unit measured, with its
+    // reading converted and classed.
+    static void ExpectMeasured(const ScannedUnit& u, int c) {
+        Reply r = Request(164, 0, 0, u.Port, u.Unit, c, 0);
+        EXPECT_NEAR(r.Value, ReadingOf(c) * kFullScale / 65536, 0.01)
+            << "port " << u.Port << " channel " << c;
+        EXPECT_EQ(r.Status & 0x03, ClassOf(c)) << "port " << u.Port << " channel " << c;
+    }
+
     // The first SystStat 76 of a cycle, which stops at the time-out warning
     // before the first SYNC repeat is due.
     static void StartACycle() {
@@ -180,16 +196,8 @@ TEST_F(VorqTwoPortScanTest, ACycleEndsWithEveryPeriodicChannelOfBothPortsMeasure
 
     ScanOnce();
     ASSERT_EQ(Request(144, kAll, kAll, kAll, kAll, kAll, 0).Error, 0);  // ReadAll
-    const struct {
-        int Port, Unit, Periodic;
-    } units[] = {{0, kVorqUnit, kPort0Periodic}, {1, 0, 64}};
-    for (const auto& u : units) {
-        for (int c = 0; c < u.Periodic; ++c) {
-            Reply r = Request(164, 0, 0, u.Port, u.Unit, c, 0);  // ScanChan
-            EXPECT_NEAR(r.Value, ReadingOf(c) * kFullScale / 65536, 0.01)
-                << "port " << u.Port << " channel " << c;
-            EXPECT_EQ(r.Status & 0x03, ClassOf(c)) << "port " << u.Port << " channel " << c;
-        }
+    for (const ScannedUnit& u : kScannedUnits) {
+        for (int c = 0; c < u.Periodic; ++c) ExpectMeasured(u, c);
     }
     EXPECT_EQ(node_->SyncCount(), kPort0Periodic);
     EXPECT_EQ(SyncFramesOn(test::kBus), kPort0Periodic);
@@ -210,6 +218,82 @@ TEST_F(VorqTwoPortScanTest, AFailedSyncOnPort1CostsBus0NoFrame) {
     EXPECT_EQ(FailuresUntilCyclesEnd(1), std::vector<int>{1});
     EXPECT_EQ(SyncFramesOn(test::kBus), kPort0Periodic);
 }
+
+// ClosNode of node 0 in the middle of a cycle: both ports are closed, their
+// channels are left not measured, and the cycle ends at the step that follows,
+// within the ClosNode request; the next SystStat 76 has a cycle of its own.
+TEST_F(VorqTwoPortScanTest, ClosNodeInTheMiddleOfACycleEndsIt) {
+    test::EmulatedCanopenNode port1Node(kPort1Bus, kPort1Node);
+    SetReadings(port1Node);
+    ASSERT_EQ(Request(128, 0, kNo, kNo, kNo, kNo, 8).Error, 0);  // SystStat 8
+    StartACycle();
+    const uint32_t before = ScansFinished();
+    ASSERT_EQ(Request(84, 0, 0, kAll, kAll, kAll, 0).Error, 0);  // ClosNode
+    ASSERT_EQ(NodeTab[0].Psts[0] & 0x0C, 0x04u);
+    ASSERT_EQ(NodeTab[0].Psts[1] & 0x0C, 0x04u);
+    EXPECT_EQ(ScansFinished(), before + 1);
+    nican::ClearJournal();
+    EXPECT_EQ(Request(128, 0, kNo, kNo, kNo, kNo, 76).Error, 0);
+    EXPECT_EQ(ScansFinished(), before + 2);
+    EXPECT_TRUE(test::DriverFrames(test::kBus).empty());
+    EXPECT_TRUE(test::DriverFrames(kPort1Bus).empty());
+    ASSERT_EQ(Request(144, kAll, kAll, kAll, kAll, kAll, 0).Error, 0);  // ReadAll
+    EXPECT_EQ(Request(164, 0, 0, 0, kVorqUnit, kPort0Periodic - 1, 0).Status & 0x03, 3u);
+    EXPECT_EQ(Request(164, 0, 0, 1, 0, 63, 0).Status & 0x03, 3u);
+}
+
+// One unit stops being scanned after the cycle's first request, which
+// measured channel 0 of each unit: a ClosUnit closes it, or a WritStat leaves
+// it ready with the read mode event. Its port gets no more SYNC frames, and
+// the cycle ends with the other unit's channels measured and the rest of the
+// unit's left not measured.
+struct UnitLeaving {
+    const char* Name;
+    int32_t Code, Port, Unit, Chan, Data;
+};
+void PrintTo(const UnitLeaving& leaving, std::ostream* os) {
+    *os << leaving.Name;
+}
+
+class VorqUnitLeavingTest : public VorqTwoPortScanTest,
+                            public testing::WithParamInterface<UnitLeaving> {};
+
+TEST_P(VorqUnitLeavingTest, TheCycleEndsWithTheOtherUnitMeasured) {
+    const UnitLeaving& leaving = GetParam();
+    test::EmulatedCanopenNode port1Node(kPort1Bus, kPort1Node);
+    SetReadings(port1Node);
+    ASSERT_EQ(Request(128, 0, kNo, kNo, kNo, kNo, 8).Error, 0);  // SystStat 8
+    StartACycle();
+    const Reply r =
+        Request(leaving.Code, 0, 0, leaving.Port, leaving.Unit, leaving.Chan, leaving.Data);
+    ASSERT_EQ(r.Error, 0) << std::hex << r.Error;
+    nican::ClearJournal();
+    EXPECT_EQ(FailuresUntilCyclesEnd(1), std::vector<int>{0});
+    EXPECT_EQ(SyncFramesOn(leaving.Port == 0 ? test::kBus : kPort1Bus), 0);
+
+    ASSERT_EQ(Request(144, kAll, kAll, kAll, kAll, kAll, 0).Error, 0);  // ReadAll
+    for (const ScannedUnit& u : kScannedUnits) {
+        for (int c = 0; c < u.Periodic; ++c) {
+            if (u.Port != leaving.Port || c == 0) {
+                ExpectMeasured(u, c);
+            } else {
+                EXPECT_EQ(Request(164, 0, 0, u.Port, u.Unit, c, 0).Status & 0x03, 3u)
+                    << "port " << u.Port << " channel " << c;
+            }
+        }
+    }
+}
+
+const UnitLeaving kUnitsLeaving[] = {
+    {"ClosUnitOnPort0", 80, 0, kVorqUnit, kAll, 0},
+    {"ClosUnitOnPort1", 80, 1, 0, kAll, 0},
+    {"WritStatOfAnEventModeOnPort1", 32, 1, 0, kNo, 0x98},
+};
+
+INSTANTIATE_TEST_SUITE_P(InTheMiddleOfACycle, VorqUnitLeavingTest, testing::ValuesIn(kUnitsLeaving),
+                         [](const testing::TestParamInfo<UnitLeaving>& info) {
+                             return info.param.Name;
+                         });
 
 // The node of port 1 unplugged, in the middle of a cycle or between two:
 // nothing acknowledges frames on bus 1, so its SYNC fails. From then on port 1

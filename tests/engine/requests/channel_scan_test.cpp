@@ -136,6 +136,84 @@ TEST_F(ChannelScan, NoReadyPortEndsTheCycleAtOnce) {
     EXPECT_EQ(flag_, 1u);
 }
 
+// Port 1 not ready while its unit's status words still say ready and periodic,
+// as a WritStat (which checks no state) or the configuration files can leave
+// them: the cycle start marks its channels, but the port is never visited, so
+// it counts as done and its channels stay not measured.
+TEST_F(ChannelScan, APortThatIsNotReadyIsNotReadAndDoesNotHoldTheCycle) {
+    struct Case {
+        const char* Name;
+        uint32_t Port0State;
+        std::vector<int> Port0Chans;  // of unit 0, ready and periodic
+        std::vector<std::string> Reads;
+    };
+    const Case cases[] = {
+        {"port 0 ready, with a scanned unit", 8, {0, 1}, {Read(0, 0, 0), Read(0, 0, 1)}},
+        {"port 0 ready, no scanned unit", 8, {}, {}},
+        {"no port ready", 4, {0}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::memset(UnitTab, 0, sizeof UnitTab);
+        NodeTab[0].Psts[0] = c.Port0State;
+        NodeTab[0].Psts[1] = 4;
+        if (!c.Port0Chans.empty()) ScannedUnit(0, 0, c.Port0Chans);
+        ScannedUnit(1, 3, {0, 1});
+        ResetChannelScan();
+        ClearCalls();
+        ASSERT_EQ(Scan(), 0);
+        RunToCycleEnd();
+        EXPECT_EQ(Calls(), c.Reads);
+        EXPECT_EQ(Csts(0, 1, 3, 1) & kClassMask, kClassFault);
+    }
+}
+
+// A unit that stops being scanned after the cycle's first read, closed (as
+// a ClosUnit leaves it) or with another read mode (as a WritStat can): the
+// search skips it, the cycle ends with the other unit read, and the unit's
+// channels that were not read stay not measured. Made ready again before the
+// end, it is waited for and read again.
+TEST_F(ChannelScan, AUnitThatStopsBeingScannedDoesNotHoldTheCycle) {
+    struct Case {
+        const char* Name;
+        int Port, Unit;
+        uint32_t Usts;
+        bool ReadyAgain;  // after one more step
+        std::vector<std::string> Reads;
+        std::vector<int> NotMeasured;  // of the unit
+    };
+    const std::vector<std::string> port0Only = {Read(0, 0, 0), Read(0, 0, 1), Read(0, 0, 2)};
+    const std::vector<std::string> port0Left = {Read(0, 0, 0), Read(1, 3, 0), Read(1, 3, 1)};
+    std::vector<std::string> port0Back = port0Left;
+    port0Back.insert(port0Back.end(), {Read(0, 0, 1), Read(0, 0, 2)});
+    const Case cases[] = {
+        {"closed on port 0", 0, 0, 0x44, false, port0Left, {1, 2}},
+        {"event mode on port 1", 1, 3, 0x88, false, port0Only, {0, 1}},
+        {"closed on port 0, ready again", 0, 0, 0x44, true, port0Back, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ScannedUnit(0, 0, {0, 1, 2});
+        ScannedUnit(1, 3, {0, 1});
+        ResetChannelScan();
+        ClearCalls();
+        ASSERT_EQ(Scan(), 0);
+        ASSERT_EQ(Scan(), 0);
+        ASSERT_EQ(Calls(), std::vector<std::string>{Read(0, 0, 0)});
+        uint32_t& usts = UnitTab[UnitIndex(0, c.Port, c.Unit)].Usts;
+        usts = c.Usts;
+        if (c.ReadyAgain) {
+            ASSERT_EQ(Scan(), 0);
+            usts = kReadyPeriodic;
+        }
+        RunToCycleEnd();
+        EXPECT_EQ(Calls(), c.Reads);
+        for (int ch : c.NotMeasured) {
+            EXPECT_EQ(Csts(0, c.Port, c.Unit, ch) & kClassMask, kClassFault) << ch;
+        }
+    }
+}
+
 TEST_F(ChannelScan, AFailingChannelIsReadAgainAndKeepsTheCycleOpen) {
     ScannedUnit(0, 0, {0});
     ScannedUnit(0, 1, {0});
