@@ -249,7 +249,7 @@ void FairLock::LockContended() {
                 if (word_.compare_exchange_weak(w, taken, std::memory_order_acquire,
                                                 std::memory_order_relaxed)) {
                     // Timed after a sleep only: a caller that has not slept
-                    // took it right after an unlock, which was timed.
+                    // took it right after an unlock (see HoldStartNs).
                     lockedAtNs_ = woken ? NowNs() : 0;
                     return;
                 }
