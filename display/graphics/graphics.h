@@ -177,7 +177,8 @@ void GrphTypeAheadKeyDown(platform::gdi::WindowHandle window, int32_t vkey, int3
 void GrphTypeAheadKeyUp(int32_t vkey);
 // True while the current window exists: what a wait needs to end.
 bool GrphCurrentWindowLive();
-// Gives the processor away briefly inside the toolkit's polling loops.
+// Sleeps until a message may be waiting (the display sent something, or one is
+// queued): what the toolkit's loops do when the queue is empty.
 void GrphYield();
 
 // Everything above back to its load values, windows and objects released.

@@ -32,8 +32,6 @@ namespace {
 constexpr const char* kClassName = "GRPH_WIN";
 constexpr const char* kFontFace = "Courier New Bold";
 constexpr int32_t kShiftKey = gdi::kKeyShift;
-// How long a polling loop gives the processor away when the queue is empty.
-constexpr int32_t kYieldMs = 10;
 const char* const kQuitLabels[] = {"@Quit"};
 
 constexpr uint8_t kDefaultColours[kGrphColours][3] = {
@@ -179,7 +177,7 @@ bool GrphCurrentWindowLive() {
 }
 
 void GrphYield() {
-    gdi::WaitForMessage(kYieldMs);
+    gdi::WaitForMessage(gdi::kNoTimeLimit);
 }
 
 void GrphInitWindows(void* instance, void* prevInstance, int32_t showCmd) {

@@ -321,6 +321,8 @@ void PostQuit(int32_t code) {
 
 void WaitForMessage(int32_t maxMs) {
     if (!Posted.empty() || QuitPending || !Inputs.empty()) return;
+    for (const WindowRec& w : Windows)
+        if (w.Alive && w.Invalid) return;  // its paint message is waiting
     Back()->Wait(maxMs);
 }
 

@@ -125,8 +125,9 @@ int64_t DefaultWindowProc(const Message& message);
 // Makes the queue hand out one quit message with `code` (again only after a
 // new PostQuit).
 void PostQuit(int32_t code);
-// Gives the processor away until a message may be waiting, at most `maxMs`;
-// waits nothing without a display.
+// Gives the processor away until a message may be waiting, at most `maxMs`
+// (kNoTimeLimit: as long as it takes); waits nothing without a display.
+inline constexpr int32_t kNoTimeLimit = -1;
 void WaitForMessage(int32_t maxMs);
 
 enum class PenStyle : uint8_t { Solid, Dotted };  // dotted: every other pixel lit

@@ -321,11 +321,12 @@ class X11Backend final : public Backend {
         Settle();
     }
 
-    // A lost display has no windows left, so there is nothing to wait for.
+    // A lost display has no windows left, so there is nothing to wait for
+    // (XPending itself may find it lost).
     void Wait(int32_t maxMs) override {
-        if (dpy_ && !lost_ && maxMs > 0 && XPending(dpy_) == 0) {
+        if (dpy_ && !lost_ && maxMs != 0 && XPending(dpy_) == 0 && !lost_) {
             pollfd p{ConnectionNumber(dpy_), POLLIN, 0};
-            poll(&p, 1, maxMs);
+            poll(&p, 1, maxMs < 0 ? -1 : maxMs);
         }
         Settle();
     }

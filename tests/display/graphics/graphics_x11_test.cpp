@@ -2,12 +2,17 @@
 // primitives read back pixel by pixel, keys and clicks sent through XTEST.
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "display/graphics/buttons.h"
 #include "tests/display/graphics/graphics_fixture.h"
 #include "tests/support/x_display.h"
 
@@ -46,7 +51,7 @@ class GraphicsX11Test : public GraphicsTest {
         int32_t x, y, ch;
         while (!done() && std::chrono::steady_clock::now() < end) {
             GrphWaitInput(&GrphInput.idle, &x, &y, &ch);
-            GrphYield();
+            gdi::WaitForMessage(10);  // GrphYield would wait past the deadline
         }
         return done();
     }
@@ -164,6 +169,55 @@ TEST_F(GraphicsX11Test, KeysAndClicksReachTheToolkit) {
     probe_.Button(false);
     ASSERT_TRUE(WaitFor([] { return GrphInput.clicked == 0 && GrphInput.clickX == 5; }));
     EXPECT_EQ(GrphInput.clickY, 7);
+}
+
+// The button bar's wait and the confirm button's wait, after a key that
+// chooses nothing (keyState stays set): the waiting thread sleeps until the
+// next key (a wait waking every 10 ms takes 5 ms and more a second).
+TEST_F(GraphicsX11Test, WaitsSleepBetweenKeys) {
+    Open(100, 50, 600, 400);
+    probe_.MovePointer(100 + 300, 50 + 200);
+    const char* labels[] = {"@one"};
+    ButtonBarRec bar{BoxStyle, 10, 50, 0, 0, labels, 0x2};
+    struct Case {
+        const char* Name;
+        unsigned long Idle;                // chooses nothing
+        std::vector<unsigned long> Chose;  // then ends the wait
+        std::function<int32_t()> Wait;
+        int32_t Result;
+    } cases[] = {
+        {"bar",
+         XK_x,
+         {XK_o},
+         [&] {
+             return WaitButtonBars(&bar, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                   nullptr);
+         },
+         0x101},
+        {"confirm", XK_q, {XK_Shift_L, XK_q}, [] { return ConfirmButton(K, K); }, 1},
+    };
+    clockid_t waiter;
+    ASSERT_EQ(pthread_getcpuclockid(pthread_self(), &waiter), 0);
+    auto cpuMs = [waiter] {
+        timespec t{};
+        clock_gettime(waiter, &t);
+        return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+    };
+    for (const Case& c : cases) {
+        probe_.Tap(c.Idle);
+        double idleCpuMs = 0;
+        // The probe is this thread's again once the wait has begun.
+        std::thread watcher([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            const double start = cpuMs();
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            idleCpuMs = cpuMs() - start;
+            for (unsigned long key : c.Chose) probe_.Tap(key);
+        });
+        EXPECT_EQ(c.Wait(), c.Result) << c.Name;
+        watcher.join();
+        EXPECT_LT(idleCpuMs, 1.5) << c.Name;
+    }
 }
 
 }  // namespace

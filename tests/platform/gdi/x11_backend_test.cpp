@@ -120,6 +120,40 @@ TEST_F(GdiX11Test, KeysArriveAsCodesOfTheUnshiftedKeyAndClicksAtClientPixels) {
                                         "press 30,40", "release 30,40"}));
 }
 
+// A wait without a time limit ends when the display sends something, and not
+// at all while a paint is due, whose message is waiting already.
+TEST_F(GdiX11Test, AWaitWithoutALimitEndsAtTheNextEventOrAtOnceForADuePaint) {
+    WindowHandle win = Open(100, 100, 200, 150);
+    ASSERT_NE(win, 0u);
+    ASSERT_TRUE(PumpUntil(MessageKind::Paint));
+    Message m;
+    while (PeekMessage(&m)) DispatchMessage(m);
+    using Clock = std::chrono::steady_clock;
+    auto msSince = [](Clock::time_point t0) {
+        return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    };
+
+    InvalidateWindow(win, false);
+    Clock::time_point t0 = Clock::now();
+    WaitForMessage(2000);
+    EXPECT_LT(msSince(t0), 500);
+    ASSERT_TRUE(PeekMessage(&m));
+    EXPECT_EQ(m.Kind, MessageKind::Paint);
+    DispatchMessage(m);
+
+    XProbe probe;
+    ASSERT_TRUE(probe.Open());
+    probe.MovePointer(100 + 30, 100 + 40);
+    ASSERT_TRUE(PumpUntil(MessageKind::MouseMove));
+    while (PeekMessage(&m)) DispatchMessage(m);
+    probe.KeysApart({{XK_a, true}, {XK_a, false}}, 300);
+    t0 = Clock::now();
+    WaitForMessage(kNoTimeLimit);
+    EXPECT_GT(msSince(t0), 200);
+    ASSERT_TRUE(PeekMessage(&m));
+    EXPECT_EQ(m.Kind, MessageKind::KeyDown);
+}
+
 // The keypad's keys give the cursor keys' codes or digits as Num Lock has it.
 TEST_F(GdiX11Test, TheKeypadFollowsNumLock) {
     WindowHandle win = Open(100, 100, 200, 150);
