@@ -152,6 +152,7 @@ TEST_F(GdiX11Test, AWaitWithoutALimitEndsAtTheNextEventOrAtOnceForADuePaint) {
     EXPECT_GT(msSince(t0), 200);
     ASSERT_TRUE(PeekMessage(&m));
     EXPECT_EQ(m.Kind, MessageKind::KeyDown);
+    EXPECT_TRUE(PumpUntil(MessageKind::KeyUp));  // no key left down for the next test
 }
 
 // The keypad's keys give the cursor keys' codes or digits as Num Lock has it.
