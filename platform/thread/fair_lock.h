@@ -88,13 +88,14 @@ class FairLock {
     // woken sleeper is on its way), kKept (with kLocked: kept for a woken
     // sleeper), kWatched (a caller sleeps until a kept lock lapses or an
     // unlock lets go), and above them the kept lock's stamp: when it lapses,
-    // in microseconds, never the same twice. One compare-and-swap of the whole word takes a
-    // kept lock, so a caller that read an older one can never take a newer.
+    // in microseconds, never the same twice. One compare-and-swap of the whole
+    // word takes a kept lock, so a caller that read an older one can never
+    // take a newer.
     std::atomic<uint64_t> word_{0};
     std::atomic<uint64_t> owner_{0};  // the holder's thread number; 0: none
     // The holder's own, touched by the holder only:
     uint32_t depth_ = 0;      // its nested locks
-    int64_t lockedAtNs_ = 0;  // when its hold began; 0: untimed, nobody waited then
+    int64_t lockedAtNs_ = 0;  // when its hold began; 0: untimed (HoldStartNs)
     uint64_t lastStamp_ = 0;  // the stamp of the last kept lock made
 
     // The sleepers, oldest first. The mutex is held only to change the queue.
@@ -103,7 +104,7 @@ class FairLock {
     Sleeper* tail_ = nullptr;
     std::atomic<uint32_t> queued_{0};
     std::atomic<int64_t> wokenAtNs_{0};       // when an unlock last woke a sleeper
-    std::atomic<int64_t> releasedAtNs_{0};    // when a contended unlock last began
+    std::atomic<int64_t> releasedAtNs_{0};    // when an unlock found sleepers queued
     std::atomic<uint32_t> keptLockEnded_{0};  // the watcher's futex word
 
     // Every lock of the process, for the fork handlers.

@@ -235,7 +235,8 @@ TEST(FairLock, AfterShortHoldsAStalledSleeperKeepsANewCallerOutBriefly) {
     std::this_thread::sleep_for(50ms);
     stallOnce = true;
     const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (!stalled && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+    while (!stalled && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(1ms);
     ASSERT_TRUE(stalled) << "no lock was kept for a sleeper";
     const auto start = std::chrono::steady_clock::now();
     lock.lock();
